@@ -1,0 +1,156 @@
+// Measures the real timing back end on this machine and prints a report: how
+// late 1 ms waits come, how exact a transmitted frame's length is, and how
+// much of a core a receiving and an idle station use. Each section is one
+// function called from main; it owns nothing beyond its own samples.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "platform/real_timing.h"
+
+namespace {
+
+struct Spread {
+    int64_t median, p99, max;
+};
+
+Spread spread_of(std::vector<int64_t> v) {
+    std::sort(v.begin(), v.end());
+    // p99 by nearest rank: 99 % of the samples are at or below it.
+    return {v[v.size() / 2], v[(v.size() * 99 + 99) / 100 - 1], v.back()};
+}
+
+int64_t cpu_us() {
+    rusage u;
+    getrusage(RUSAGE_SELF, &u);
+    auto us = [](const timeval& t) { return int64_t{t.tv_sec} * 1'000'000 + t.tv_usec; };
+    return us(u.ru_utime) + us(u.ru_stime);
+}
+
+// Jiffies of all processors since boot: the total and the part the
+// hypervisor gave to other guests. Zero when /proc/stat cannot be read.
+struct Steal {
+    long long total = 0, stolen = 0;
+};
+
+Steal steal_now() {
+    Steal s;
+    std::FILE* f = std::fopen("/proc/stat", "r");
+    if (!f) return s;
+    long long v[8];
+    if (std::fscanf(f, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3],
+                    &v[4], &v[5], &v[6], &v[7]) == 8) {
+        for (long long x : v) s.total += x;
+        s.stolen = v[7];
+    }
+    std::fclose(f);
+    return s;
+}
+
+const char* verdict(bool ok) {
+    return ok ? "ok" : "MISSED";
+}
+
+// Two polls with nothing between them: the second yields, which ends a chain
+// of waits, so the next measurement starts from now.
+void break_chain(platform::RealTiming& timing) {
+    timing.poll(true);
+    timing.poll(true);
+}
+
+// Chained 1 ms waits, as the receiver samples a frame: lateness of each
+// return against the grid laid from the first call.
+void report_sample_lateness(platform::RealTiming& timing) {
+    constexpr int kWaits = 5000;
+    std::vector<int64_t> late(kWaits);
+    break_chain(timing);
+    const int64_t start = timing.now_us();
+    for (int i = 0; i < kWaits; ++i) {
+        timing.wait_ms(1);
+        late[i] = timing.now_us() - (start + int64_t{i + 1} * 1000);
+    }
+    const Spread s = spread_of(late);
+    std::printf("1 ms waits, %d chained, lateness against the grid:\n", kWaits);
+    std::printf("  median %lld us, p99 %lld us, max %lld us\n", static_cast<long long>(s.median),
+                static_cast<long long>(s.p99), static_cast<long long>(s.max));
+}
+
+// A 165 ms frame: a 22 ms start element made of eleven 2 ms waits (the
+// element length at the fastest step), five 22 ms data bits and a 33 ms stop
+// element, so that both the shortest and the longest waits a frame uses are
+// in the figure. Each frame starts from now.
+void report_frame_error(platform::RealTiming& timing) {
+    constexpr int kFrames = 100;
+    constexpr int64_t kFrameUs = 165'000;
+    std::vector<int64_t> error(kFrames);
+    for (int f = 0; f < kFrames; ++f) {
+        break_chain(timing);
+        const int64_t start = timing.now_us();
+        for (int i = 0; i < 11; ++i) timing.wait_ms(2);
+        for (int i = 0; i < 5; ++i) timing.wait_ms(22);
+        timing.wait_ms(33);
+        error[f] = timing.now_us() - start - kFrameUs;
+    }
+    const Spread s = spread_of(error);
+    std::printf("165 ms frames (11 x 2 + 5 x 22 + 33 ms), %d, length error:\n", kFrames);
+    std::printf("  median %lld us, p99 %lld us, max %lld us   (p99 < 100 us: %s)\n",
+                static_cast<long long>(s.median), static_cast<long long>(s.p99),
+                static_cast<long long>(s.max), verdict(s.p99 < 100));
+}
+
+// Runs `turn` for three seconds; the share of one core used meanwhile, in
+// percent, and the median length of a turn in microseconds.
+template <typename Turn>
+void report_cpu(platform::RealTiming& timing, const char* what, double limit_percent, Turn turn) {
+    constexpr int64_t kRunUs = 3'000'000;
+    std::vector<int64_t> turns;
+    break_chain(timing);
+    const int64_t cpu_start = cpu_us();
+    const int64_t start = timing.now_us();
+    int64_t t = start;
+    while (t - start < kRunUs) {
+        turn();
+        const int64_t next = timing.now_us();
+        turns.push_back(next - t);
+        t = next;
+    }
+    const double percent =
+        100.0 * static_cast<double>(cpu_us() - cpu_start) / static_cast<double>(t - start);
+    std::printf("%s, 3 s:\n", what);
+    std::printf("  %.1f %% of one core, turn median %lld us   (< %.0f %%: %s)\n", percent,
+                static_cast<long long>(spread_of(turns).median), limit_percent,
+                verdict(percent < limit_percent));
+}
+
+// Host contention during the run: on a virtual machine the tails of every
+// figure above follow it, so the report says how busy the host was.
+void report_steal(const Steal& before) {
+    const Steal after = steal_now();
+    if (after.total <= before.total) return;
+    std::printf("Processor time taken by the host during the run: %.1f %%\n",
+                100.0 * static_cast<double>(after.stolen - before.stolen) /
+                    static_cast<double>(after.total - before.total));
+}
+
+}  // namespace
+
+int main() {
+    const Steal steal_at_start = steal_now();
+    platform::RealTiming timing;
+    std::printf("vernibox timing bench: the real back end on this machine\n\n");
+    report_sample_lateness(timing);
+    report_frame_error(timing);
+    report_cpu(timing, "Receiving (a 1 ms wait and an urgent poll per turn)", 20, [&] {
+        timing.wait_ms(1);
+        timing.poll(true);
+    });
+    report_cpu(timing, "Idle (two quiet polls per turn, as a key and carrier loop)", 2, [&] {
+        timing.poll(false);
+        timing.poll(false);
+    });
+    report_steal(steal_at_start);
+    return 0;
+}

@@ -1,0 +1,14 @@
+// What a new station directory holds: the files the station expects to
+// exist, with their first contents, in code page 866. `vernibox --init`
+// writes them (with CR LF line ends) and never replaces one that exists.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct StationFile {
+    std::string dos_name;  // backslash path; a name ending in "\" is a directory
+    std::string text;      // code page 866, LF line ends
+};
+
+std::vector<StationFile> station_files();

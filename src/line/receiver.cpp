@@ -1,0 +1,132 @@
+// The character receiver and the terminal's call recogniser. The start bit
+// is judged by the raw level whatever the receive polarity; the stop bit is
+// not examined, so the time after the fifth bit is left for the
+// recogniser, the display and the return to the start-bit wait.
+#include "line/receiver.h"
+
+#include <cstring>
+
+#include "line/alphabet.h"
+#include "line/port_lines.h"
+#include "line/settings.h"
+#include "line/text_transport.h"
+#include "mailbox/sysop_console.h"
+#include "platform/pc.h"
+#include "terminal/screen_prims.h"
+
+uint16_t simw_nom = 0;
+unsigned char simwol2 = 0;
+int16_t xx0 = 3, yy0 = 0;
+int16_t fl_d = 0, fl_e = 0, fl_pus = 0, iz = 0;
+
+namespace {
+
+// Receives one frame. Returns its code, or -1 when the start check
+// rejected it. A key waiting before the start bit goes to on_key, if any.
+int receive_frame(void (*on_key)()) {
+    for (;;) {
+        if (on_key && key_hit()) on_key();
+        if (iport() == 0) break;
+    }
+    const int n = 2 * skorost;
+    int ones = 0, zeros = 0;
+    for (int i = 0; i < n - 2; ++i) {
+        delay_ms(1);
+        if (iport())
+            ++ones;
+        else
+            ++zeros;
+    }
+    if (ones > zeros) return -1;
+    int code = 0;
+    for (int bit = 0; bit < 5; ++bit) {
+        int for_one = 0;
+        for (int i = 0; i < n - 1; ++i) {
+            delay_ms(1);
+            if (iport() == rew_pr) ++for_one;
+        }
+        code = code * 2 + (for_one > (n - 1) - for_one ? 1 : 0);
+    }
+    simw_nom = uint16_t(code);
+    return code;
+}
+
+// Receives a frame and decodes it; true when it gave a character.
+bool receive_char(void (*on_key)()) {
+    const int code = receive_frame(on_key);
+    if (code < 0) return false;
+    const int ch = decode_code(code);
+    if (ch < 0) return false;
+    simwol2 = uint8_t(ch);
+    return true;
+}
+
+void call_recogniser(unsigned char c) {
+    if (fl_d != 1) {
+        if (c == 'D' || c == 'd') fl_d = 1;
+    } else if (fl_e != 1) {
+        if (c == 'E' || c == 'e')
+            fl_e = 1;
+        else
+            fl_d = 0;
+    } else if (fl_pus != 1) {
+        if (c == ' ')
+            fl_pus = 1;
+        else
+            fl_d = fl_e = 0;
+    } else if (c != ' ') {
+        if (iz < kWordChars) buf_kor[iz++] = char(c);
+    } else {
+        end_word(buf_kor, kWordChars);
+        std::strcpy(buf_prom, buf_kor);
+        goto_xy(17, 2);
+        out_printf("%s       ", buf_prom);
+        fl_d = fl_e = fl_pus = iz = 0;
+    }
+}
+
+}  // namespace
+
+void rx_read() {
+    goto_xy(xx0, yy0);
+    out_char(simwol2);
+    if (++yy0 > 78) {
+        yy0 = 1;
+        ++xx0;
+        goto_xy(xx0, yy0);
+    }
+    if (simwol2 == '\r' || simwol2 == '\n') {
+        ++xx0;
+        yy0 = 1;
+        goto_xy(xx0, yy0);
+    }
+    if (xx0 >= 17) {
+        scr_scrup(0x1D, 3, 0, 16, 79);
+        xx0 = 16;
+        yy0 = 1;
+        goto_xy(xx0, yy0);
+    }
+}
+
+int priem() {
+    if (!receive_char(nullptr)) return 0;
+    call_recogniser(simwol2);
+    rx_read();
+    return 0;
+}
+
+static void open_console() { sysop(); }
+
+int as_rcve2() {
+    if (!receive_char(open_console)) return 0;
+    connect_recogniser(simwol2);
+    rx_read();
+    return 0;
+}
+
+int as_rcve3() {
+    if (!receive_char(open_console)) return 0;
+    dialogue_recogniser(simwol2);
+    rx_read();
+    return 0;
+}

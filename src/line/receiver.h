@@ -1,0 +1,24 @@
+// The character receiver: waits for a start bit, samples the signal input
+// once a millisecond, decides each bit by a majority of its samples,
+// translates the code and shows the character in the receive area (rows 3
+// to 16). One call receives at most one frame; the three entries differ in
+// what a key does while they wait and in which recogniser sees the
+// character.
+#pragma once
+
+#include <cstdint>
+
+extern uint16_t simw_nom;      // the code of the last frame
+extern unsigned char simwol2;  // the last character decoded
+extern int16_t xx0, yy0;       // the receive cursor
+// The recognisers' shared state.
+extern int16_t fl_d, fl_e, fl_pus, iz;
+
+int priem();     // the terminal
+int as_rcve2();  // the mailbox waiting for a call
+int as_rcve3();  // the mailbox in a dialogue
+void rx_read();
+
+// A collected word keeps two terminating zeros in its 20-byte buffer, so
+// at most 18 characters are stored; later ones are dropped.
+constexpr int kWordChars = 18;

@@ -1,0 +1,232 @@
+// The station logbook: numbering the next contact, entering one, listing
+// the log and finding the last contact with a callsign. The log is opened
+// and closed within each operation. A record must never hold CR or Ctrl-Z,
+// which the text translation would drop or take for the end of the file:
+// the numbering skips 13 and 26 and stays below 250, and the bytes behind
+// each field's text are zeros.
+#include "logbook/logbook.h"
+
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+#include "line/text_transport.h"
+#include "platform/pc.h"
+#include "terminal/screen_prims.h"
+#include "terminal/terminal_screen.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "the record's number is stored low byte first");
+static_assert(offsetof(CD, diap) == 9 && offsetof(CD, date) == 14 && offsetof(CD, tim) == 26 &&
+                  offsetof(CD, rs1) == 34 && offsetof(CD, rs2) == 39 &&
+                  offsetof(CD, namkor) == 44 && offsetof(CD, qth) == 54 &&
+                  offsetof(CD, mod) == 67 && offsetof(CD, category) == 73 &&
+                  offsetof(CD, infor) == 90 && offsetof(CD, number) == 155,
+              "the record's fields lie where the log file has them");
+
+Qso qso;
+CD disc;
+uint16_t nomer = 0;
+
+namespace {
+
+const char* const kLogName = "qso_log.dat";
+constexpr uint16_t kFullLog = 250;
+constexpr int kEsc = 27;
+
+uint16_t next_number(uint16_t n) {
+    return uint16_t(n == 12 || n == 25 ? n + 2 : n + 1);
+}
+
+DOSFILE* open_for_reading() {
+    DOSFILE* f = dos_fopen(kLogName, "r");
+    if (f == nullptr) {
+        out_printf("Невозможно открыть файл %s\n", kLogName);
+        program_exit(0);
+    }
+    return f;
+}
+
+DOSFILE* open_for_appending() {
+    DOSFILE* f = dos_fopen(kLogName, "a");
+    if (f == nullptr) {
+        out_printf("Невозмиожно открыть файл %s\n", kLogName);
+        program_exit(0);
+    }
+    return f;
+}
+
+// A damaged log may hold fields without terminators; their last bytes are
+// zero in every record this program writes.
+void terminate_fields() {
+    disc.name[sizeof disc.name - 1] = 0;
+    disc.diap[sizeof disc.diap - 1] = 0;
+    disc.date[sizeof disc.date - 1] = 0;
+    disc.tim[sizeof disc.tim - 1] = 0;
+    disc.rs1[sizeof disc.rs1 - 1] = 0;
+    disc.rs2[sizeof disc.rs2 - 1] = 0;
+    disc.namkor[sizeof disc.namkor - 1] = 0;
+    disc.qth[sizeof disc.qth - 1] = 0;
+    disc.mod[sizeof disc.mod - 1] = 0;
+    disc.category[sizeof disc.category - 1] = 0;
+    disc.infor[sizeof disc.infor - 1] = 0;
+}
+
+bool read_record(DOSFILE* f) {
+    if (dos_fread(&disc, sizeof disc, 1, f) != 1) return false;
+    terminate_fields();
+    return true;
+}
+
+// One key without echo; an extended key is read whole and gives 0.
+int read_key() {
+    const int ch = key_get();
+    if (ch == 0) key_get();
+    return ch;
+}
+
+// Copies at most size - 1 characters into a zeroed field.
+void copy_cut(char* field, size_t size, const char* text) {
+    size_t n = std::strlen(text);
+    if (n > size - 1) n = size - 1;
+    std::memcpy(field, text, n);
+}
+
+void ask(const char* question, char* field, size_t size) {
+    char answer[100];
+    out_string(question);
+    line_get(answer, sizeof answer);
+    copy_cut(field, size, answer);
+}
+
+char lower_latin(char c) {
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// getxy counts from 1 and goto_xy from 0: the cursor comes back one row
+// lower and one column further right than it was.
+void put_cursor_back() {
+    goto_xy(int16_t(xx1), int16_t(yy1));
+}
+
+void show_call_field() {
+    zabitie(0, 9, 0x5B, 16);
+    goto_xy(0, 9);
+    out_printf("%s  ", qso.call_sign);
+}
+
+}  // namespace
+
+void nomer_qso() {
+    DOSFILE* f = open_for_reading();
+    while (read_record(f)) nomer = uint16_t(disc.number);
+    nomer = next_number(nomer);
+    dos_fclose(f);
+}
+
+void addqso() {
+    if (nomer >= kFullLog) {
+        out_string("В этом файле журнала больше места нет. Сделайте новый.\n");
+        char answer[100];
+        line_get(answer, sizeof answer);
+        return;
+    }
+    DOSFILE* f = open_for_appending();
+
+    std::memset(&disc, 0, sizeof disc);
+    copy_cut(disc.name, sizeof disc.name, qso.call_sign);
+    copy_cut(disc.rs1, sizeof disc.rs1, qso.rst_sent);
+    copy_cut(disc.namkor, sizeof disc.namkor, qso.name_k);
+    copy_cut(disc.qth, sizeof disc.qth, qso.qth);
+    // A blank and the clock's time, a blank and its date, and the blank
+    // before "RTTY" with two of its letters.
+    read_word(1, 26, 5, disc.tim);
+    disc.tim[6] = 0;
+    read_word(1, 44, 10, disc.date);
+    disc.date[11] = 0;
+    read_word(0, 38, 2, disc.mod);
+    disc.mod[3] = 0;
+
+    promt(txt23, 19, 10, 23, 69);
+    goto_xy(19, 5);
+    out_string("   Так Вы УВЕРЕНЫ, что все правильно в экранной таблице?\n");
+    out_string("\n        Тогда нажимайте <Enter>, иначе для выхода жмите <Esc>!!!\n");
+    if (read_key() == kEsc) {
+        cls_tx();
+        dos_fclose(f);
+        return;
+    }
+
+    cls_tx();
+    goto_xy(18, 0);
+    ask("Введите диапазон (до 3 цифр): ", disc.diap, sizeof disc.diap);
+    ask("Введите RST к Вам (до 3 цифр): ", disc.rs2, sizeof disc.rs2);
+    ask("Введите информацию по диплому (до 13 букв): ", disc.category, sizeof disc.category);
+    ask("Введите дополнительную информацию (до 50 букв) : ", disc.infor, sizeof disc.infor);
+
+    disc.number = int16_t(nomer);
+    nomer = next_number(nomer);
+    dos_fwrite(&disc, sizeof disc, 1, f);
+    dos_fclose(f);
+    cls_tx();
+}
+
+void wlist() {
+    DOSFILE* f = open_for_reading();
+    cls(0x1E);
+    goto_xy(0, 0);
+    out_string("  N    Диап.      Дата   Время    Позывной        Город    Мод.     Диплом\n");
+    out_string("  ==========================================================================\n");
+    // The first screenful ends with contact 23, whatever the count of lines.
+    while (read_record(f)) {
+        if (disc.number >= 24 && read_key() == kEsc) break;
+        out_printf("%4d |%4s|%12s|%6s|%9s |%15s|%4s|%15s|\n", disc.number, disc.diap, disc.date,
+                   disc.tim, disc.name, disc.qth, disc.mod, disc.category);
+    }
+    out_string("    Для продолжения нажмите Enter");
+    read_key();
+    dos_fclose(f);
+}
+
+void locate() {
+    DOSFILE* f = open_for_reading();
+    char wanted[sizeof qso.call_sign];
+    size_t n = 0;
+    for (; n < sizeof wanted - 1 && qso.call_sign[n]; ++n)
+        wanted[n] = lower_latin(qso.call_sign[n]);
+    wanted[n] = 0;
+
+    bool found = false;
+    while (read_record(f)) {
+        size_t i = 0;
+        while (i < n && lower_latin(disc.name[i]) == wanted[i]) ++i;
+        if (i < n) continue;
+        found = true;
+        // Every match draws over the last, so the latest contact stays shown.
+        getxy();
+        zabitie(17, 1, 0x5B, 78);
+        goto_xy(17, 1);
+        out_printf("%s            Последняя связь: N%d  %s  %s   %s  %s  %s      ", buf_prom,
+                   disc.number, disc.date, disc.tim, disc.name, disc.rs1, disc.rs2);
+        show_call_field();
+        zabitie(1, 9, 0x5B, 16);
+        goto_xy(1, 9);
+        out_string(disc.namkor);
+        zabitie(2, 9, 0x5B, 16);
+        goto_xy(2, 9);
+        out_string(disc.qth);
+        put_cursor_back();
+    }
+    dos_fclose(f);
+
+    if (!found) {
+        getxy();
+        show_call_field();
+        zabitie(1, 9, 0x5B, 16);
+        zabitie(2, 9, 0x5B, 16);
+        zabitie(17, 1, 0x5B, 78);
+        goto_xy(17, 1);
+        out_printf("%s               Записей о связи с этим позывным в журнале нет.    ", buf_prom);
+        put_cursor_back();
+    }
+}

@@ -1,0 +1,272 @@
+// The remote dialogue and the keyboard line input. The command tests are a
+// chain of separate checks on the same buffer: a handler may leave another
+// line in str (the bulletin listing leaves its page answer there), and the
+// tests after it see that line.
+//
+// The connection log keeps the caller's callsign from the start of the
+// dialogue: the farewell clears callsign before the DISCONNECTED line is
+// composed, and a log line without the station it speaks of is useless.
+#include "mailbox/dialogue.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/config.h"
+#include "core/main_loop.h"
+#include "core/shared.h"
+#include "core/status_line.h"
+#include "line/alphabet.h"
+#include "line/port_lines.h"
+#include "line/receiver.h"
+#include "line/text_transport.h"
+#include "mailbox/deletion.h"
+#include "mailbox/entry.h"
+#include "mailbox/listing.h"
+#include "mailbox/reading.h"
+#include "platform/pc.h"
+
+int16_t conn_flag = 0;
+int x = 1, y = 1;
+
+namespace {
+
+char logged_call[sizeof callsign];
+
+bool whole(const char* command) { return std::strcmp(str, command) == 0; }
+
+// The letter, a blank and at least one more character.
+bool with_argument(char letter) { return str[0] == letter && str[1] == ' ' && str[2] != 0; }
+
+void set_colours(int16_t text, int16_t back) {
+    con_textcolor(text);
+    con_textbackground(back);
+}
+
+// Appends a composed log line; the date-time text's own line end, and any
+// other within the first 51 characters, becomes a blank.
+void write_log(char* line) {
+    for (int i = 0; i < 51 && line[i]; ++i)
+        if (line[i] == '\n') line[i] = ' ';
+    if (DOSFILE* f = dos_fopen(kConnectionLog, "a")) {
+        dos_fputs(line, f);
+        dos_fclose(f);
+    }
+}
+
+// Sends a text file of the store whole, as diskread does; false when it is
+// missing.
+bool send_file(const char* name) {
+    DOSFILE* f = dos_fopen(name, "r");
+    if (!f) return false;
+    fp1 = f;
+    diskread(0);
+    return true;
+}
+
+// The end of the dialogue, test 2 of the command table.
+void end_dialogue() {
+    disscnt();
+    callsign[0] = 0;
+    if (log_flag) logoff();
+    bbs_scr();
+    statusln();
+    set_colours(monitor_text, monitor_back);
+}
+
+// One command line through the dialogue's tests; true when it was B.
+bool dispatch() {
+    if (whole("L")) list();
+    if (whole("B")) {
+        end_dialogue();
+        return true;
+    }
+    if (whole("HELP")) str[1] = 0;
+    if (whole("H")) help();
+    if (whole("I")) info();
+    if (with_argument('K')) kill();
+    if (whole("KM")) killmine();
+    if (with_argument('L')) listbtwn();
+    if (whole("LM")) listmine();
+    if (whole("LN")) listmine();
+    if (str[0] == 'L' && str[1] == 'L') listlast();
+    if (whole("M")) listmine();
+    if (with_argument('R')) readmail();
+    if (with_argument('V')) readmail();
+    if (whole("RM") || whole("VM") || whole("RN") || whole("VN")) readmine();
+    if (with_argument('S')) send();
+    if (str[0] == 'S' && str[1] == 'B' && str[2] == ' ') send();
+    if (str[0] == 'S' && str[1] == 'P' && str[2] == ' ') send();
+    if (whole("V")) version();
+    if (str[0] == '?') help();
+    return false;
+}
+
+}  // namespace
+
+void upcase_str() {
+    for (char* p = str; *p; ++p)
+        if (*p >= 'a' && *p <= 'z') *p = char(*p - 'a' + 'A');
+}
+
+void reply(const char* text) {
+    if (keyboard == 1)
+        con_puts(text);
+    else
+        line_tx(text);
+}
+
+void notify(const char* text) {
+    if (keyboard == 1) con_puts(text);
+    if (get_dcd()) line_tx(text);
+}
+
+void receive_command() {
+    std::memset(buf_str, 0, sizeof buf_str);
+    clrstrng();
+    fl_etap2 = 0;
+    if (get_dcd())
+        while (fl_etap2 != 1) as_rcve3();
+}
+
+int clrstrng() {
+    std::memset(str, 0, sizeof str);
+    return 0;
+}
+
+int disscnt() {
+    if (conn_flag == 0) return 0;
+    conn_flag = 0;
+    bbs_flag = 0;
+    fl_etap1 = 0;
+    sleep_s(1);
+    line_tx("\nРабота окончена. 73...\n");
+    clrstrng();
+    return 0;
+}
+
+int welcome() {
+    send_file("FILES\\priwet.txt");
+    return 0;
+}
+
+int help() {
+    invalid_flag = 1;
+    if (!send_file("HELP\\help.hlp")) notify("\rК сожалению помощи по команде HELP нет.\n");
+    return 0;
+}
+
+int info() {
+    invalid_flag = 1;
+    if (!send_file("HELP\\info.hlp")) notify("\rК сожалению не нахожу файла с информацией.\n");
+    return 0;
+}
+
+int version() {
+    invalid_flag = 1;
+    std::snprintf(string, sizeof string, "\rVERNIBOX v%s\n", VERSION);
+    reply(string);
+    return 0;
+}
+
+int invalid() {
+    reply("\rК сожалению эта команда не понятна ");
+    reply(str);
+    reply("\rЕсли что-то не понятно - наберите HELP\n");
+    return 0;
+}
+
+int get_key() {
+    if (!key_hit()) return 0;
+    int c = bios_key() & 0xFF;
+    const bool kept = c == 3 || c == 8 || c == 13 || c == 26 || c == 27 || c >= 32;
+    if (!kept) return 0;
+    if (c == 13) c = 10;
+    con_putch(uint8_t(c));
+    return c;
+}
+
+int getkeys() {
+    set_colours(sysop_text, sysop_back);
+    clrstrng();
+    const int64_t start = clock_time();
+    int i = 0;
+    while (i <= 78) {
+        const int k = get_key();
+        if (clock_diff(clock_time(), start) > time_out) {
+            con_puts("\nВремя вышло...\n");
+            clrstrng();
+            keyboard = 0;
+            return 0;
+        }
+        if (k == 0) continue;
+        if (k == 10) break;
+        str[i] = char(k);
+        if (k == 8) {
+            if (i > 0) --i;
+        } else {
+            ++i;
+        }
+    }
+    str[i] = 0;
+    set_colours(mbx_text, mbx_back);
+    return 0;
+}
+
+int logon() {
+    std::snprintf(logged_call, sizeof logged_call, "%s", callsign);
+    char line[160];
+    std::snprintf(line, sizeof line, "%s *** CONNECTED с ---> %s, на порту %d.\n",
+                  clock_ctime(clock_time()), logged_call, comm_port + 1);
+    write_log(line);
+    return 0;
+}
+
+int logoff() {
+    char line[160];
+    std::snprintf(line, sizeof line, "%s *** DISCONNECTED c %s, на порту %d.\n",
+                  clock_ctime(clock_time()), logged_call, comm_port + 1);
+    write_log(line);
+    return 0;
+}
+
+int caller() {
+    set_colours(mbx_text, mbx_back);
+    conn_flag = 1;
+    flag_rus = 0;
+    if (log_flag) logon();
+    bbs_flag = 0;
+    statusln();
+    keyboard = 0;
+    set_colours(mbx_text, mbx_back);
+    sleep_s(4);
+    std::snprintf(string, sizeof string, "\n  Привет, %s... Здесь персональный BBS %s.\n", callsign,
+                  my_call);
+    line_tx(string);
+    welcome();
+    clrstrng();
+    str[1] = 'N';
+    listmine();
+
+    for (;;) {
+        x = con_wherex();
+        y = con_wherey();
+        get_time();
+        con_gotoxy(x, y);
+        fl_etap2 = 0;
+        if (get_dcd()) {
+            sleep_s(2);
+            line_tx("BBS:...\n");
+        }
+        invalid_flag = 0;
+        std::memset(buf_str, 0, sizeof buf_str);
+        clrstrng();
+        if (get_dcd())
+            while (fl_etap2 != 1) as_rcve3();
+        sleep_s(3);
+        std::strcpy(str, buf_str);
+        upcase_str();
+        if (dispatch()) return 0;
+        if (str[0] == 0) invalid_flag = 1;
+        if (invalid_flag == 0) invalid();
+    }
+}

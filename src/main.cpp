@@ -1,0 +1,165 @@
+// The command line: choose the back ends of the platform once, then run
+// the station's own start-up and wait loop. A usage error, an unreadable
+// scenario or a device that cannot be opened gives one line on standard
+// error and status 2 before the screen is touched.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "core/main_loop.h"
+#include "core/station_files.h"
+#include "platform/machine.h"
+#include "platform/real_timing.h"
+#include "platform/scenario.h"
+#include "platform/sim_line.h"
+#include "platform/station_init.h"
+#include "platform/system.h"
+#include "platform/tty_terminal.h"
+#include "platform/virtual_timing.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: vernibox                    run the station in the current directory\n"
+    "       vernibox --init DIR         create a ready station directory\n"
+    "       vernibox --sim FILE [--realtime] [--headless] [--tx FILE] [--trace FILE]\n"
+    "                           [--screen FILE]\n"
+    "                                   run on the simulated line of scenario FILE;\n"
+    "                                   --tx writes the text the station keys, decoded\n"
+    "       vernibox [--port COMn=DEVICE]\n"
+    "       vernibox --help | --version\n";
+
+struct Options {
+    std::string init_dir;
+    std::string sim_path;
+    bool realtime = false;
+    bool headless = false;
+    platform::SimOutputs outputs;
+    std::string ports[4];
+};
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "vernibox: %s\n", message.c_str());
+    return 2;
+}
+
+// Returns -1 when the options are good, else the exit status.
+int parse_options(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) return false;
+            *out = argv[++i];
+            return true;
+        };
+        if (a == "--help") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("vernibox %s\n", VERNIBOX_VERSION);
+            return 0;
+        }
+        if (a == "--init") {
+            if (!value(&o->init_dir)) return usage_error("--init needs a directory");
+        } else if (a == "--sim") {
+            if (!value(&o->sim_path)) return usage_error("--sim needs a scenario file");
+        } else if (a == "--realtime") {
+            o->realtime = true;
+        } else if (a == "--headless") {
+            o->headless = true;
+        } else if (a == "--tx") {
+            if (!value(&o->outputs.tx_path)) return usage_error("--tx needs a file");
+        } else if (a == "--trace") {
+            if (!value(&o->outputs.trace_path)) return usage_error("--trace needs a file");
+        } else if (a == "--screen") {
+            if (!value(&o->outputs.screen_path)) return usage_error("--screen needs a file");
+        } else if (a == "--port") {
+            std::string spec;
+            if (!value(&spec)) return usage_error("--port needs COMn=DEVICE");
+            if (spec.size() < 6 || spec.compare(0, 3, "COM") != 0 || spec[3] < '1' ||
+                spec[3] > '4' || spec[4] != '=')
+                return usage_error("--port needs COMn=DEVICE with n from 1 to 4");
+            o->ports[spec[3] - '1'] = spec.substr(5);
+        } else {
+            return usage_error("unknown option '" + a + "' (try --help)");
+        }
+    }
+    if (o->sim_path.empty() && (o->realtime || !o->outputs.tx_path.empty() ||
+                                !o->outputs.trace_path.empty() || !o->outputs.screen_path.empty()))
+        return usage_error("--realtime, --tx, --trace and --screen need --sim");
+    return -1;
+}
+
+int init_station(const std::string& dir) {
+    std::vector<std::string> kept;
+    std::string error;
+    if (!platform::write_station(dir, station_files(), &kept, &error)) return usage_error(error);
+    for (const std::string& name : kept)
+        std::printf("vernibox: %s exists and was left alone\n", name.c_str());
+    std::printf("vernibox: station directory %s is ready\n", dir.c_str());
+    return 0;
+}
+
+bool read_file(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int status = parse_options(argc, argv, &o); status >= 0) return status;
+    if (!o.init_dir.empty()) return init_station(o.init_dir);
+    if (o.sim_path.empty())
+        return usage_error(
+            "this build drives the radio only on the simulated line; use --sim FILE");
+
+    std::string text, error;
+    if (!read_file(o.sim_path, &text)) return usage_error("cannot read " + o.sim_path);
+    platform::Scenario scenario;
+    if (!platform::parse_scenario(text, &scenario, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+
+    auto& m = platform::machine();
+    platform::SimLine line;
+    if (!line.open(scenario, o.outputs, &m.screen, &error)) return usage_error(error);
+
+    std::unique_ptr<platform::Timing> timing;
+    if (o.realtime)
+        timing = std::make_unique<platform::RealTiming>();
+    else
+        timing = std::make_unique<platform::VirtualTiming>();
+    platform::SimPort port(line, *timing);
+    platform::VirtualSystem system(*timing,
+                                   scenario.has_clock ? scenario.clock_start : std::time(nullptr));
+
+    std::unique_ptr<platform::TtyTerminal> terminal;
+    if (!o.headless && isatty(STDOUT_FILENO)) {
+        terminal = platform::TtyTerminal::open(STDIN_FILENO, STDOUT_FILENO, error);
+        if (!terminal) return usage_error(error);
+    }
+
+    platform::install(terminal.get(), &port, timing.get(), &system, &line);
+    if (!o.outputs.screen_path.empty())
+        platform::set_exit_hook([&](int) { line.dump(platform::machine().timing->now_us()); });
+    try {
+        station::main();
+    } catch (const platform::ProgramExit& e) {
+        platform::uninstall();
+        return e.status;
+    }
+}

@@ -1,0 +1,29 @@
+// Calendar time as text and back, for the platform's clock services and for
+// the scenario's `clock` command. Pure functions over the C library's local
+// time zone (TZ); they keep no state of their own.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+namespace platform {
+
+// Local broken-down time of calendar time t; all fields zero when t cannot be
+// represented.
+void local_time(int64_t t, struct tm* out);
+
+// strftime: the length written, or 0 with out empty when it does not fit.
+size_t format_time(char* out, size_t size, const char* format, const struct tm* tm);
+
+// The C library's ctime text of t in local time: 24 characters and a line
+// end, "Sun Mar  1 12:34:00 2026\n", with English names whatever the locale.
+// Years past 9999 do not fit and are cut short.
+void ctime_text(int64_t t, char out[26]);
+
+// The calendar time of local time "YYYY-MM-DD HH:MM:SS", exactly that layout
+// with a year from 1970 to 9999. *ok is false for a malformed text, a date
+// that does not exist, or a time skipped by a daylight-saving change.
+int64_t parse_local_time(const char* text, bool* ok);
+
+}  // namespace platform

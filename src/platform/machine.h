@@ -1,0 +1,60 @@
+// The machine the program runs on: the screen model with its console window
+// and keyboard buffer, and the back ends of the four service groups, chosen
+// once at start-up. Also the ways out: every exit, signal and crash switches
+// the keying lines off, silences the speaker and gives the user's terminal
+// back before the process ends.
+#pragma once
+
+#include <functional>
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/port.h"
+#include "platform/screen.h"
+#include "platform/system.h"
+#include "platform/terminal.h"
+#include "platform/timing.h"
+
+namespace platform {
+
+struct Machine {
+    Screen screen;
+    Console console{screen};
+    Keyboard keyboard;
+    Terminal* terminal = nullptr;  // none: nothing is drawn, no keys typed
+    Port* port = nullptr;
+    Timing* timing = nullptr;
+    System* system = nullptr;
+    // Runs scenario commands as station time passes; may be null.
+    TimeListener* world = nullptr;
+};
+
+Machine& machine();
+
+// Makes these back ends the machine's, resets the screen model and the
+// keyboard, and arms the safety handlers for signals and crashes.
+void install(Terminal* terminal, Port* port, Timing* timing, System* system, TimeListener* world);
+// Forgets the back ends (tests install a fresh machine for each case).
+void uninstall();
+
+// Thrown by exit_program and caught by the program's entry (or a test).
+struct ProgramExit {
+    int status;
+};
+
+// Called once on the way out, after the lines are released and before the
+// terminal is given back: a scenario writes its final screen dump here.
+void set_exit_hook(std::function<void(int status)> hook);
+
+// Releases the keying lines, silences the speaker, runs the exit hook,
+// restores the terminal, then throws ProgramExit{status}.
+[[noreturn]] void exit_program(int status);
+
+// The part of the way out that is safe in a signal handler.
+void emergency_stop() noexcept;
+
+// Draws the screen now if a terminal shows it (the presenter otherwise
+// redraws at most every 20 ms of wall time while station time passes).
+void present_now();
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+// The back end of the serial port group: the modem control and modem status
+// registers of the PC's four serial ports, reached by their I/O addresses
+// (control at base + 4, status at base + 6 for the bases 3F8h, 2F8h, 3E8h,
+// 2E8h), and the BIOS port initialisation. One write of the whole control
+// value and one read of the whole status value per operation.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+constexpr uint8_t kDtr = 0x01, kRts = 0x02;  // modem control bits
+constexpr uint8_t kCts = 0x10;               // modem status bit of the signal input
+
+// 0..3 for an address of a port's modem control or modem status register,
+// -1 for any other address.
+int com_of_control_address(uint16_t address);
+int com_of_status_address(uint16_t address);
+
+class Port {
+  public:
+    virtual ~Port() = default;
+    // BIOS serial service, function 00h, for port 0..3.
+    virtual void bios_init(int com, uint8_t parameters) = 0;
+    virtual void write(uint16_t address, uint8_t value) = 0;
+    virtual uint8_t read(uint16_t address) = 0;
+    // Switches DTR and RTS off on every port this back end has touched.
+    // Safe to call from a signal handler.
+    virtual void release_all() noexcept = 0;
+};
+
+}  // namespace platform

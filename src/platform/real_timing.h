@@ -1,0 +1,49 @@
+// The real back end of the speaker and timing group: station time from the
+// monotonic clock, waits that sleep until just before their deadline and
+// spin the rest, and polls that give the processor away while a caller loops
+// on an input. It owns the chain of wait deadlines, whether a wait came since
+// the last poll, and the speaker tone (kept as a number only: no sound yet).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/timing.h"
+
+namespace platform {
+
+class RealTiming : public Timing {
+  public:
+    RealTiming();
+
+    // Microseconds since construction.
+    int64_t now_us() override;
+    void wait_ms(int ms) override;
+    void wait_s(int s) override;
+    void poll(bool urgent) override;
+    void tone(unsigned hz) override;
+    void tone_off() override;
+    void silence() noexcept override;
+
+    // The frequency the speaker is set to in hertz; 0 while it is off.
+    unsigned current_tone() const { return tone_hz_.load(std::memory_order_relaxed); }
+
+  private:
+    void wait_ns(int64_t length_ns);
+    void tell_listener();
+
+    static constexpr int64_t kNoChain = INT64_MIN;
+
+    int64_t start_ns_;
+    // The previous wait's deadline and the moment it returned, both on the
+    // monotonic clock; last_deadline_ns_ is kNoChain when the next wait must
+    // start from now.
+    int64_t last_deadline_ns_ = kNoChain;
+    int64_t last_return_ns_ = 0;
+    bool waited_since_poll_ = true;
+    // Written from a signal handler by silence().
+    std::atomic<unsigned> tone_hz_{0};
+    static_assert(std::atomic<unsigned>::is_always_lock_free);
+};
+
+}  // namespace platform

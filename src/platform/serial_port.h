@@ -1,0 +1,124 @@
+// The real back end of the serial port group: the modem lines of Linux
+// serial devices. RTS and DTR are set with TIOCMSET; CTS is sampled by a
+// thread per open device, because USB adapters answer TIOCMGET slowly, into
+// a time-stamped history of its changes that a status read and level_at
+// answer from. Owns the device paths, the open descriptors with their saved
+// settings and last control bits, and the sampler threads.
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/port.h"
+
+namespace platform {
+
+// The system calls of the back end, so that the tests can stand in for a
+// device. Each returns what the Linux call returns: -1 with errno on failure.
+struct SerialSys {
+    virtual ~SerialSys() = default;
+    virtual int open(const char* path, int flags) = 0;
+    virtual int close(int fd) = 0;
+    virtual int tcgetattr(int fd, termios* settings) = 0;
+    virtual int tcsetattr(int fd, const termios* settings) = 0;  // TCSANOW
+    virtual int tiocmget(int fd, int* bits) = 0;
+    virtual int tiocmset(int fd, int bits) = 0;
+    // Called from signal handlers: must stay a bare ioctl.
+    virtual int tiocmbic(int fd, int bits) noexcept = 0;
+    // Blocks until a line of mask changes; fails with EINTR when woken.
+    virtual int tiocmiwait(int fd, int mask) = 0;
+    virtual int64_t now_ns() = 0;  // CLOCK_MONOTONIC
+    // May end early when the calling sampler is woken.
+    virtual void sleep_ns(int64_t ns) = 0;
+    // Runs first in every sampler thread: makes it wakeable.
+    virtual void sampler_started() = 0;
+    // Makes a sampler's blocked tiocmiwait or sleep_ns return soon. A wake
+    // that comes while the sampler is between calls may be lost.
+    virtual void wake(std::thread::native_handle_type sampler) = 0;
+};
+
+// The system calls themselves. The wake is SIGURG sent to the thread: its
+// default action is to ignore it, so a stray one harms nothing.
+SerialSys& linux_serial_sys();
+
+// The last changes of one input line, each with the moment the sampler
+// learnt of it (monotonic nanoseconds). One thread notes levels, any number
+// read; the oldest changes are overwritten when more than kSize come.
+class LevelHistory {
+  public:
+    static constexpr size_t kSize = 4096;
+
+    // The first note is the level at the start; later ones are kept only
+    // when the level changes.
+    void note(int64_t t_ns, int level);
+    int now() const;
+    // The level at moment t: the first noted level for moments before it,
+    // and for moments before the oldest change kept, the level before that
+    // change.
+    int at(int64_t t_ns) const;
+
+  private:
+    // Spare slots let a reader finish while the sampler notes more changes.
+    static constexpr size_t kSlots = kSize + 64;
+    // time * 2 + level, so that one entry is one atomic word.
+    std::array<std::atomic<int64_t>, kSlots> entries_{};
+    std::atomic<uint64_t> count_{0};
+};
+
+class SerialPort final : public Port {
+  public:
+    // paths[n] is the device of COM n+1; an empty path means /dev/ttyS<n>.
+    SerialPort(const std::array<std::string, 4>& paths, SerialSys& sys);
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+    // Releases the lines, stops the samplers, restores the devices'
+    // settings and closes them.
+    ~SerialPort() override;
+
+    const std::string& device(int com) const { return paths_[com]; }
+
+    // Opens port com (0..3) now if it is not open: both keying lines off,
+    // 1200 baud 8N1 raw, no flow control, and its sampler started. On
+    // failure returns false with one line such as "cannot open /dev/ttyS0:
+    // Permission denied". A read, write or initialisation of a port not yet
+    // open tries this once; after a failure there, writes do nothing and
+    // status reads give 0 until open_port succeeds.
+    bool open_port(int com, std::string* error);
+
+    void bios_init(int com, uint8_t parameters) override;
+    void write(uint16_t address, uint8_t value) override;
+    // kCts while CTS is asserted (mark), else 0; the other status bits read
+    // 0. An address of no status register reads 0xFF.
+    uint8_t read(uint16_t address) override;
+    // TIOCMBIC of DTR and RTS on every open device: one ioctl each, and it
+    // leaves OUT2 alone, which gates the interrupt of PC UARTs.
+    void release_all() noexcept override;
+
+    // The CTS level (1 = mark) of port com at monotonic moment t, from the
+    // last LevelHistory::kSize changes; 0 for a port that is not open.
+    int level_at(int com, int64_t t_ns) const;
+
+  private:
+    struct Device;
+
+    Device* device_for(int com);
+    std::unique_ptr<Device> open_device(int com, std::string* error);
+    bool apply_settings(Device& d, uint8_t parameters, std::string* error);
+    void close_device(Device& d);
+    void sample(Device& d);
+
+    SerialSys& sys_;
+    std::array<std::string, 4> paths_;
+    std::array<std::unique_ptr<Device>, 4> devices_;
+    std::array<bool, 4> failed_{};  // a try on first use failed
+    // The descriptors that release_all reaches, also from a signal handler.
+    std::array<std::atomic<int>, 4> fds_;
+};
+
+}  // namespace platform

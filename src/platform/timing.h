@@ -1,0 +1,49 @@
+// The back end of the speaker and timing group: station time, waits of N
+// milliseconds and N seconds, the cost of polling an input, and the speaker
+// tone. The real back end keeps exact waits against the monotonic clock; the
+// simulated one moves a virtual time.
+//
+// Polling: a poll that follows another poll with no wait in between yields
+// (real time: about 0.1 ms of sleep while an edge must be met at once, a
+// little longer while the line is quiet, so that a waiting station costs
+// next to no CPU; virtual time: moves on to the next moment an input can
+// change, by at most 50 ms). The first poll after a wait costs nothing, so
+// frames keep their exact lengths.
+#pragma once
+
+#include <cstdint>
+
+namespace platform {
+
+// Told about the passing of station time. The real terminal redraws from
+// here and a scenario runs its commands; `next_event` lets virtual time jump
+// straight to the next moment anything can change.
+class TimeListener {
+  public:
+    virtual ~TimeListener() = default;
+    virtual void time_passed(int64_t now_us) = 0;
+    // The first moment after now_us at which an input or a scheduled command
+    // can change; INT64_MAX for none.
+    virtual int64_t next_event(int64_t now_us) = 0;
+};
+
+class Timing {
+  public:
+    virtual ~Timing() = default;
+    virtual int64_t now_us() = 0;
+    virtual void wait_ms(int ms) = 0;
+    virtual void wait_s(int s) = 0;
+    // Called just before an input is read. urgent: the signal input was last
+    // seen at mark, so a start bit may begin at any moment.
+    virtual void poll(bool urgent) = 0;
+    virtual void tone(unsigned hz) = 0;
+    virtual void tone_off() = 0;
+    // Safe to call from a signal handler.
+    virtual void silence() noexcept = 0;
+    void set_listener(TimeListener* listener) { listener_ = listener; }
+
+  protected:
+    TimeListener* listener_ = nullptr;
+};
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+// Virtual time for the simulated line: waits move station time on at once,
+// and polls in a row move it to the next moment an input can change, so a
+// day of waiting runs in seconds and every input edge is met exactly. Owns
+// the station time and the speaker state.
+#pragma once
+
+#include "platform/timing.h"
+
+namespace platform {
+
+class VirtualTiming : public Timing {
+  public:
+    int64_t now_us() override { return now_; }
+    void wait_ms(int ms) override;
+    void wait_s(int s) override;
+    void poll(bool urgent) override;
+    void tone(unsigned hz) override { tone_ = hz; }
+    void tone_off() override { tone_ = 0; }
+    void silence() noexcept override { tone_ = 0; }
+    unsigned current_tone() const { return tone_; }
+
+    // The longest step a poll may take when nothing is scheduled sooner.
+    static constexpr int64_t kMaxPollStepUs = 50000;
+
+  private:
+    void advance_to(int64_t target);
+
+    int64_t now_ = 0;
+    bool polled_last_ = false;
+    unsigned tone_ = 0;
+};
+
+}  // namespace platform

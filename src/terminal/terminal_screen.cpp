@@ -1,0 +1,239 @@
+// The terminal's screen, its pop-up windows and help. Labels, values and
+// box contents are written as standard output at the cursor, so they take
+// the colours already painted under them. A pop-up keeps the cells it
+// covers in a heap buffer and puts them back when it closes.
+#include "terminal/terminal_screen.h"
+
+#include <cstddef>
+#include <cstring>
+
+#include "line/settings.h"
+#include "line/transmitter.h"
+#include "logbook/logbook.h"
+#include "platform/pc.h"
+#include "terminal/screen_prims.h"
+#include "terminal/terminal_config.h"
+#include "terminal/terminal_loop.h"
+
+const char* const txt2 = "RTTY";
+const char* const txt3 = "* * * ПЕРЕДАЧА * * * ";
+const char* const txt4 = "* * *  ПРИЕМ   * * * ";
+const char* const txt5 =
+    " <Alt-X>-выход;  <Alt-Fn>-тексты;  <Home>-передача;  <End>-прием;  <F1>-HELP";
+// The receiver writes a caught callsign with seven blanks behind it over
+// this, so a text of up to eight characters never leaves a tail.
+const char* const txt6 = "QRZ?";
+const char* const txt7 = "Выходим в DOS ? (Y/N)  ";
+const char* const txt8 = "CALL: ";
+const char* const txt9 = "NAME: ";
+const char* const txt10 = "QTH: ";
+const char* const txt11 = "RST: ";
+const char* const txt12 = "темпер.: ";
+const char* const txt20 = "Введите ПОЗЫВНОЙ корреспондента";
+const char* const txt21 = "Введите ИМЯ корреспондента и RST";
+const char* const txt22 = "    Введите ИМЯ файла";
+const char* const txt23 = "НЕ ЗАБУДЬТЕ ввести данные по QSO!!!";
+
+const char* const help1[11] = {
+    "F1 - данная таблица (HELP)    Alt-F1 - доп.таблица HELP ",
+    "F2 - увеличить скорость пер.  Alt-F2 - общий вызов (CQ) ",
+    "F3 - уменьшить скорость пер.  Alt-F3 - передать     QRZ ",
+    "F4 - прием норм/обратный      Alt-F4 - вызов корреспонд.",
+    "F5 - передача норм/обратн.    Alt-F5 - текст начала QSO ",
+    "F6 - ввести позывной- CALL    Alt-F6 - о своей аппарат. ",
+    "F7 - ввести имя  корресп.     Alt-F7 - концовка     QSO ",
+    "F8 - ввести город -   QTH     Alt-F8 - передача с клав. ",
+    "F9 - ввести передав.  RST     Alt-F9 - передать строку  ",
+    "F10 - ввести темп. воздуха    Alt-F10 - передать файл   ",
+    "F12 - обновление экрана       F11 - ввести QSO в журнал ",
+};
+
+const char* const help2[11] = {
+    "               ИНФОРМАЦИЯ  О  ПРОГРАММЕ                  ",
+    "",
+    "  vernibox: an RTTY station with a personal mailbox,",
+    "  a keyboard-to-keyboard terminal and a logbook.",
+    "  Version " VERNIBOX_VERSION ".",
+    "",
+    "  vernibox is free software; see the file LICENSE in",
+    "  its source.",
+    "",
+    "  Documentation: the README in its source and the",
+    "  text shown by `vernibox --help`.",
+};
+
+const char* const help3[7] = {
+    "    Программа расчитана на работу в составе любительской ",
+    "радиостанции совместно с простейшим модемом, преобразую- ",
+    "щим аудиосигналы приемника в токовые и бестоковые посыл- ",
+    "ки,  удовлетворяющие условиям  работы  последовательного ",
+    "порта COM1 или COM2 компьютера. Более подробные сведения ",
+    "находятся в файле kelsovar.doc,  входящем в состав комп- ",
+    "лекта KELSOVAR.                                          ",
+};
+
+const char* const help4[11] = {
+    "                 Дополнительное   меню                  ",
+    "Ctrl-F1 - инфо о программе   Shift-F1 -  инфо о програм.",
+    "Ctrl-F2 - перекл. звука      Shift-F2 -  повысить тон   ",
+    "Ctrl-F3 - очистка окна TX    Shift-F3 -  понизить тон   ",
+    "Ctrl-F4 - очистка окна RX    Shift-F4 - просмотр.журнал ",
+    "Ctrl-F5 - передать t5.msg    Alt-X    - выход в DOS     ",
+    "Ctrl-F6 - передать t6.msg    <End> - выход на прием     ",
+    "Ctrl-F7 - передать t7.msg    <Home>- выход на передачу  ",
+    "Ctrl-F8 - передать t8.msg    <Esc> - срочый выход       ",
+    "Ctrl-F9 - передать t9.msg    <PgUP>- переключен.РУС/ЛАТ ",
+    "                             <PgDN>- позывной корреспон.",
+};
+
+namespace {
+
+constexpr int16_t kPopupAttr = 0x4A;
+constexpr int kHelp1Lines = sizeof help1 / sizeof help1[0];
+
+void console_line(int16_t row, int16_t col, const char* text) {
+    goto_xy(row, col);
+    out_string(text);
+    out_char('\n');
+}
+
+void console_text(int16_t row, int16_t col, const char* text) {
+    goto_xy(row, col);
+    out_string(text);
+}
+
+// Every pop-up covers rows x - 1 to endx - 1 and columns y - 1 to endy,
+// its frame included.
+uint16_t* popup_open(int16_t x, int16_t y, int16_t endx, int16_t endy, int16_t border) {
+    const size_t words = size_t(endx - x + 1) * size_t(endy - y + 2);
+    auto* saved = static_cast<uint16_t*>(heap_alloc(words * sizeof(uint16_t)));
+    if (saved == nullptr) program_exit(1);
+    save_video(int16_t(x - 1), endx, int16_t(y - 1), int16_t(endy + 1), saved);
+    wind_zw(kPopupAttr, int16_t(x - 1), int16_t(y - 1), int16_t(endx - 1), endy);
+    if (border != 0) draw_border(int16_t(x - 1), int16_t(y - 1), int16_t(endx - 1), endy);
+    return saved;
+}
+
+void popup_close(int16_t x, int16_t y, int16_t endx, int16_t endy, uint16_t* saved) {
+    restore_video(int16_t(x - 1), endx, int16_t(y - 1), int16_t(endy + 1), saved);
+    heap_free(saved);
+}
+
+// The three fixed help boxes: rows 3 to endx - 1, columns 9 to 69.
+void fixed_help(const char* const* lines, int count, int16_t endx, int16_t border) {
+    constexpr int16_t x = 4, y = 10, endy = 69;
+    uint16_t* saved = popup_open(x, y, endx, endy, border);
+    for (int i = 0; i < count; ++i) console_text(int16_t(x + i), y + 1, lines[i]);
+    sleep_s(10);
+    popup_close(x, y, endx, endy, saved);
+}
+
+}  // namespace
+
+void zastawka2() {
+    cls(0x07);
+
+    wind_zw(0x6E, 0, 0, 2, 7);
+    console_line(0, 3, "CALL:");
+    console_line(1, 3, "NAME:");
+    console_line(2, 4, "QTH:");
+
+    wind_zw(0x6E, 0, 56, 2, 63);
+    console_line(0, 60, "RST:");
+    console_line(1, 56, "темпер.:");
+    console_line(2, 56, "скорость");
+
+    wind_zw(0x5A, 0, 8, 2, 25);
+    wind_zw(0x5A, 0, 64, 2, 79);
+    wind_zw(0x5A, 17, 0, 17, 79);
+    console_line(17, 2, txt6);
+
+    write_video(0, 39, txt2, 0x0C);
+    write_video(2, 31, txt4, 0x0F);
+
+    wind_zw(0x5B, 24, 1, 24, 78);
+    write_video(24, 1, txt5, 0x5B);
+
+    wind_zw(0x1E, 18, 0, 23, 79);
+    wind_zw(0x1D, 3, 0, 16, 79);
+    goto_xy(16, 0);
+
+    goto_xy(1, 74);
+    out_printf("%dГц", ton);
+    izm_skor_p();
+
+    console_text(0, 9, qso.call_sign);
+    console_text(1, 9, qso.name_k);
+    console_text(2, 9, qso.qth);
+    console_text(0, 65, qso.rst_sent);
+    console_text(1, 65, temper);
+}
+
+void err_wind(int16_t x, int16_t y, int16_t endx, int16_t endy) {
+    uint16_t* saved = popup_open(x, y, endx, endy, 1);
+    console_text(int16_t(x + 1), int16_t(y + 20), txt7);
+    ch_k = int16_t(key_get());
+    if (ch_k == 0) ch_k = int16_t(key_get() + 128);
+    popup_close(x, y, endx, endy, saved);
+}
+
+void display_help(int16_t x, int16_t y, int16_t count) {
+    // The box may be sized for more rows than the table has.
+    for (int i = 0; i < count && i < kHelp1Lines; ++i) console_text(int16_t(x + i), y, help1[i]);
+}
+
+void hlp_wind(int16_t count, int16_t x, int16_t y, int16_t border) {
+    size_t longest = 0;
+    for (int i = 0; i < count && i < kHelp1Lines; ++i)
+        if (std::strlen(help1[i]) > longest) longest = std::strlen(help1[i]);
+    const int endy = int(longest) + y + 2;
+    const int endx = count + x + 1;
+    if (x < 0 || x > 24 || y < 0 || y > 79 || endx + 1 > 24 || endy + 1 > 79) {
+        out_string(" выход за пределы экрана");
+        return;
+    }
+    uint16_t* saved = popup_open(x, y, int16_t(endx), int16_t(endy), border);
+    display_help(x, int16_t(y + 1), count);
+    sleep_s(10);
+    popup_close(x, y, int16_t(endx), int16_t(endy), saved);
+}
+
+void hlp2_wind(int16_t border) {
+    fixed_help(help2, 11, 16, border);
+}
+
+void hlp3_wind(int16_t border) {
+    fixed_help(help3, 7, 12, border);
+}
+
+void hlp4_wind(int16_t border) {
+    fixed_help(help4, 11, 16, border);
+}
+
+void promt(const char* text, int16_t x, int16_t y, int16_t endx, int16_t endy) {
+    uint16_t* saved = popup_open(x, y, endx, endy, 1);
+    console_text(int16_t(x + 1), int16_t(y + 13), text);
+    sleep_s(1);
+    popup_close(x, y, endx, endy, saved);
+}
+
+void cls_rx() {
+    wind_zw(0x1D, 3, 0, 16, 79);
+    goto_xy(16, 0);
+}
+
+void cls_tx() {
+    wind_zw(0x1E, 18, 0, 23, 79);
+    goto_xy(23, 0);
+}
+
+void perek_zw() {
+    goto_xy(2, 78);
+    if (flag_zw == 1) {
+        flag_zw = 0;
+        out_char(' ');
+    } else {
+        flag_zw = 1;
+        out_char(uint8_t(nota));
+    }
+}

@@ -1,0 +1,112 @@
+// The connect and dialogue recognisers, fed character by character.
+#include "line/text_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/shared.h"
+#include "line/receiver.h"
+#include "support/line_state.h"
+#include "support/sim_machine.h"
+
+namespace {
+
+struct Recognisers : ::testing::Test {
+    test::SimMachine sim;
+    void SetUp() override { test::reset_line_state(); }
+    void connect(const std::string& text) {
+        for (unsigned char c : text) connect_recogniser(c);
+    }
+    void dialogue(const std::string& text) {
+        for (unsigned char c : text) dialogue_recogniser(c);
+    }
+};
+
+TEST_F(Recognisers, ACallingTextGivesBothCallsigns) {
+    connect("RYRYRY QQ0QQ ");
+    EXPECT_STREQ(buf_prom, "QQ0QQ");
+    EXPECT_EQ(sim.row(17).substr(12, 6), " QQ0QQ");
+    EXPECT_EQ(fl_etap0, 0);
+    connect("QQ0QQ DE QQ1ABC ");
+    EXPECT_EQ(fl_etap0, 1);
+    EXPECT_STREQ(buf_kor, "QQ1ABC");
+    EXPECT_EQ(sim.row(17).substr(2, 7), " QQ1ABC");
+    EXPECT_STREQ(buf_prom, "QQ0QQ");
+}
+
+TEST_F(Recognisers, DeAloneCompletesAndKeepsTheOldCalledWord) {
+    std::strcpy(buf_prom, "EARLIER");
+    connect("DE QQ1ABC ");
+    EXPECT_EQ(fl_etap0, 1);
+    EXPECT_STREQ(buf_kor, "QQ1ABC");
+    EXPECT_STREQ(buf_prom, "EARLIER");
+}
+
+TEST_F(Recognisers, AnythingMayComeBetweenRAndY) {
+    connect("R...Y.. QQ0QQ ");
+    EXPECT_STREQ(buf_prom, "QQ0QQ");
+}
+
+TEST_F(Recognisers, ADInsideTheCalledWordSwitchesToDe) {
+    connect("RY QQD");
+    EXPECT_EQ(fl_d, 1);
+    EXPECT_EQ(std::string(buf_prom, 3), std::string("QQ\0", 3));  // the D is not stored
+}
+
+TEST_F(Recognisers, CallsignsLongerThan18CharactersAreCut) {
+    connect("RY " + std::string(40, 'Q') + " DE " + std::string(40, 'K') + " ");
+    EXPECT_EQ(std::string(buf_prom), std::string(18, 'Q'));
+    EXPECT_EQ(std::string(buf_kor), std::string(18, 'K'));
+}
+
+TEST_F(Recognisers, CommandLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"CMD L\r", "L"},     {"CMD L\n\r", "L\n"},    {"CMD LN,", "LN"},
+        {"cmd r 5\r", "r 5"}, {"CMX CMD K 3,", "K 3"},
+    };
+    for (auto [text, command] : cases) {
+        test::reset_line_state();
+        dialogue(text);
+        EXPECT_EQ(fl_etap2, 1) << text;
+        EXPECT_STREQ(str, command) << text;
+        if (!std::strchr(command, '\n')) {
+            EXPECT_EQ(sim.row(17).substr(20, std::strlen(command)), command) << text;
+        }
+    }
+}
+
+TEST_F(Recognisers, TheDStaysRecognisedAfterAMissingSpace) {
+    dialogue("CMDX");
+    dialogue("CM L\r");
+    EXPECT_EQ(fl_etap2, 1);
+    EXPECT_STREQ(str, "L");
+}
+
+TEST_F(Recognisers, ACommandOf38CharactersArrivesWholeAndLongerOnesAreCut) {
+    const std::string c38(38, 'S');
+    dialogue("CMD " + c38 + "\r");
+    EXPECT_EQ(std::string(str), c38);
+    test::reset_line_state();
+    dialogue("CMD " + std::string(60, 'S') + "\r");
+    EXPECT_EQ(std::string(str), c38);
+}
+
+TEST_F(Recognisers, AFreeTextEndsAtAnEqualsSign) {
+    dialogue("HELLO ALL=");
+    EXPECT_EQ(fl_etap0, 1);
+    EXPECT_STREQ(string, "HELLO ALL=");
+    test::reset_line_state();
+    dialogue("C=");  // an open C pattern takes the equals sign
+    EXPECT_EQ(fl_etap0, 0);
+}
+
+TEST_F(Recognisers, AText100CharactersLongArrivesWholeAndMoreIsDropped) {
+    const std::string text = std::string(99, 'T') + "=";
+    dialogue(text);
+    EXPECT_EQ(std::string(string), text);
+    dialogue("MORE TEXT=");
+    EXPECT_EQ(std::string(string), text);
+}
+
+}  // namespace

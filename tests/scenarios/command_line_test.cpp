@@ -1,0 +1,80 @@
+// The command line and `vernibox --init`.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+Result run(const std::string& args) {
+    const std::string cmd = std::string("'") + VERNIBOX_BINARY + "' " + args + " 2>&1 </dev/null";
+    Result r{-1, ""};
+    FILE* p = popen(cmd.c_str(), "r");
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
+    for (const char* args : {"--frobnicate", "--sim", "--sim /nonexistent/x.scn", "--realtime",
+                             "--port COM5=/dev/null", "--init"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+    }
+}
+
+TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {
+    EXPECT_EQ(run("--help").status, 0);
+    const Result v = run("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("vernibox ", 0), 0u);
+}
+
+TEST(CommandLine, InitWritesADosStationAndNeverOverwrites) {
+    char tmpl[] = "/tmp/vernibox-init-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = std::string(tmpl) + "/st";
+    ASSERT_EQ(run("--init '" + dir + "'").status, 0);
+
+    const std::string cfg = slurp(dir + "/mailbox.cfg");
+    EXPECT_EQ(std::count(cfg.begin(), cfg.end(), '\n'), 37);
+    EXPECT_EQ(std::count(cfg.begin(), cfg.end(), '\r'), 37);
+    EXPECT_EQ(cfg.rfind("QQ0QQ~", 0), 0u);
+    EXPECT_NE(cfg.find("\r\n1~"), std::string::npos);  // the port line gives COM1
+    EXPECT_EQ(slurp(dir + "/FILES/last.msg"), "0\r\n");
+    EXPECT_EQ(slurp(dir + "/FILES/mail.hdr"), "");
+    for (const char* d : {"MAIL", "BULLS", "HELP", "FILES"}) {
+        struct stat st;
+        EXPECT_TRUE(stat((dir + "/" + d).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) << d;
+    }
+
+    { std::ofstream(dir + "/FILES/last.msg", std::ios::binary) << "42\r\n"; }
+    const Result again = run("--init '" + dir + "'");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("FILES/last.msg exists and was left alone"), std::string::npos);
+    EXPECT_EQ(slurp(dir + "/FILES/last.msg"), "42\r\n");
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+}  // namespace
