@@ -1,7 +1,9 @@
 // Measures the real timing back end on this machine and prints a report: how
 // late 1 ms waits come, how exact a transmitted frame's length is, and how
-// much of a core a receiving and an idle station use. Each section is one
-// function called from main; it owns nothing beyond its own samples.
+// much of a core a receiving and an idle station use, and how much processor
+// time the host took meanwhile. Each section is one function called from
+// main, so another is added by writing it and calling it there; it owns
+// nothing beyond its own samples.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,7 +32,7 @@ int64_t cpu_us() {
     return us(u.ru_utime) + us(u.ru_stime);
 }
 
-// Jiffies of all processors since boot: the total and the part the
+// Clock ticks of all processors since boot: the total and the part the
 // hypervisor gave to other guests. Zero when /proc/stat cannot be read.
 struct Steal {
     long long total = 0, stolen = 0;
@@ -62,26 +64,37 @@ void break_chain(platform::RealTiming& timing) {
 }
 
 // Chained 1 ms waits, as the receiver samples a frame: lateness of each
-// return against the grid laid from the first call.
+// return against the grid laid from the first call. The back end starts its
+// grid again from now after a wait that came back more than 10 ms late (a
+// stall of the machine); so does this one, and counts such stalls.
 void report_sample_lateness(platform::RealTiming& timing) {
     constexpr int kWaits = 5000;
+    constexpr int64_t kStallUs = 10'000;
     std::vector<int64_t> late(kWaits);
+    int stalls = 0;
     break_chain(timing);
-    const int64_t start = timing.now_us();
+    int64_t grid = timing.now_us();
     for (int i = 0; i < kWaits; ++i) {
+        if (i > 0 && late[i - 1] > kStallUs) {
+            grid = timing.now_us();
+            ++stalls;
+        }
         timing.wait_ms(1);
-        late[i] = timing.now_us() - (start + int64_t{i + 1} * 1000);
+        grid += 1000;
+        late[i] = timing.now_us() - grid;
     }
     const Spread s = spread_of(late);
     std::printf("1 ms waits, %d chained, lateness against the grid:\n", kWaits);
-    std::printf("  median %lld us, p99 %lld us, max %lld us\n", static_cast<long long>(s.median),
-                static_cast<long long>(s.p99), static_cast<long long>(s.max));
+    std::printf("  median %lld us, p99 %lld us, max %lld us, stalls over 10 ms %d\n",
+                static_cast<long long>(s.median), static_cast<long long>(s.p99),
+                static_cast<long long>(s.max), stalls);
 }
 
-// A 165 ms frame: a 22 ms start element made of eleven 2 ms waits (the
-// element length at the fastest step), five 22 ms data bits and a 33 ms stop
-// element, so that both the shortest and the longest waits a frame uses are
-// in the figure. Each frame starts from now.
+// A 165 ms frame of 2, 22 and 33 ms waits: the 22 ms start element as eleven
+// chained 2 ms waits, five 22 ms data bits and the 33 ms stop element. Short
+// and long waits both take part; the chain carries any lateness forward, so
+// the error is what the last, longest wait leaves. Each frame starts from
+// now.
 void report_frame_error(platform::RealTiming& timing) {
     constexpr int kFrames = 100;
     constexpr int64_t kFrameUs = 165'000;

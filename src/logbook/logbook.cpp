@@ -87,9 +87,7 @@ int read_key() {
 
 // Copies at most size - 1 characters into a zeroed field.
 void copy_cut(char* field, size_t size, const char* text) {
-    size_t n = std::strlen(text);
-    if (n > size - 1) n = size - 1;
-    std::memcpy(field, text, n);
+    std::memcpy(field, text, strnlen(text, size - 1));
 }
 
 void ask(const char* question, char* field, size_t size) {

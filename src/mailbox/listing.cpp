@@ -27,9 +27,13 @@ namespace {
 
 DOSFILE* bull_index = nullptr;  // the bulletin index of the walk in progress
 
-bool hidden_status() { return status[0] == 'K' || status[0] == 'F'; }
+bool hidden_status() {
+    return status[0] == 'K' || status[0] == 'F';
+}
 
-bool mine() { return std::strcmp(to, callsign) == 0 || std::strcmp(from, callsign) == 0; }
+bool mine() {
+    return std::strcmp(to, callsign) == 0 || std::strcmp(from, callsign) == 0;
+}
 
 // Walks the ring from pointer1 until limit rows were written, an empty slot
 // was met or max_bulls slots were read.
@@ -58,7 +62,8 @@ int32_t take_number(int& pos) {
     const int end = int(sizeof str);
     while (pos < end && str[pos] == ' ') ++pos;
     char field[7] = {0};
-    for (int n = 0; n < 6 && pos < end && str[pos] != 0 && str[pos] != ' '; ++n) field[n] = str[pos++];
+    for (int n = 0; n < 6 && pos < end && str[pos] != 0 && str[pos] != ' '; ++n)
+        field[n] = str[pos++];
     const char* p = field;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
@@ -81,8 +86,8 @@ int header() {
 
 int scrnprnt() {
     char row[100];
-    std::snprintf(row, sizeof row, "\r %s  %s%s  %-6s  %-6s  %-6s    %s\n", number, type, status, to,
-                  at, from, subject);
+    std::snprintf(row, sizeof row, "\r %s  %s%s  %-6s  %-6s  %-6s    %s\n", number, type, status,
+                  to, at, from, subject);
     reply(row);
     ++pointer2;
     return 0;
@@ -164,11 +169,11 @@ int listlast() {
 int listbtwn() {
     invalid_flag = 1;
     int pos = 1;
-    int32_t first = take_number(pos);
+    const int32_t first = take_number(pos);
     int32_t second = take_number(pos);
-    // A negative number counts as none given: the range never reaches
-    // before the start of the index.
-    if (first < 0) first = 0;
+    // A number below 1 counts as 0: a first one gives nothing, a second one
+    // stands for the newest bulletin. The range never reaches before the
+    // start of the index.
     if (second < 0) second = 0;
     if (second == 0) second = last_bull;
     int32_t start = first < second ? first : second;

@@ -31,7 +31,9 @@ constexpr int kLineChars = 79;     // a line of a body file is read in pieces of
 constexpr int kRoutingLines = 51;  // routing lines looked at before the text
 constexpr int kOriginChars = 21;
 
-bool hidden_status() { return status[0] == 'K' || status[0] == 'F'; }
+bool hidden_status() {
+    return status[0] == 'K' || status[0] == 'F';
+}
 
 // Two characters of line from column first, as far as the line reaches.
 void date_field(const char* line, size_t first, char out[3]) {

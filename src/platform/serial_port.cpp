@@ -57,6 +57,8 @@ constexpr int64_t kStopRetryNs = kNsPerMs / 10;
 
 constexpr int kWakeSignal = SIGURG;
 
+static_assert(std::atomic<int>::is_always_lock_free, "release_all runs in signal handlers");
+
 constexpr speed_t kSpeeds[8] = {B110, B150, B300, B600, B1200, B2400, B4800, B9600};
 constexpr tcflag_t kSizes[4] = {CS5, CS6, CS7, CS8};
 
@@ -122,8 +124,7 @@ SerialSys& linux_serial_sys() {
 
 void LevelHistory::note(int64_t t_ns, int level) {
     const uint64_t n = count_.load(std::memory_order_relaxed);
-    if (n > 0 && (entries_[(n - 1) % kSlots].load(std::memory_order_relaxed) & 1) == level)
-        return;
+    if (n > 0 && (entries_[(n - 1) % kSlots].load(std::memory_order_relaxed) & 1) == level) return;
     entries_[n % kSlots].store(t_ns * 2 | level, std::memory_order_relaxed);
     count_.store(n + 1, std::memory_order_release);
 }
@@ -147,13 +148,18 @@ int LevelHistory::at(int64_t t_ns) const {
         uint64_t lo = first, hi = n;
         while (lo < hi) {
             const uint64_t mid = lo + (hi - lo) / 2;
-            if (entry(mid) >> 1 <= t_ns) lo = mid + 1;
-            else hi = mid;
+            if (entry(mid) >> 1 <= t_ns)
+                lo = mid + 1;
+            else
+                hi = mid;
         }
         int level;
-        if (lo > first) level = int(entry(lo - 1) & 1);
-        else if (first == 0) level = int(entry(0) & 1);
-        else level = int(~entry(first) & 1);  // levels alternate from one change to the next
+        if (lo > first)
+            level = int(entry(lo - 1) & 1);
+        else if (first == 0)
+            level = int(entry(0) & 1);
+        else
+            level = int(~entry(first) & 1);  // levels alternate from one change to the next
         // The spare slots keep what was read from being overwritten unless the
         // sampler noted that many changes meanwhile; then read again.
         if (count_.load(std::memory_order_relaxed) < n + (kSlots - kSize)) return level;
@@ -168,7 +174,7 @@ struct SerialPort::Device {
     std::thread sampler;
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
-    std::atomic<bool> waiting{true};  // the sampler relies on TIOCMIWAIT
+    std::atomic<bool> waiting{true};       // the sampler relies on TIOCMIWAIT
     std::atomic<int64_t> confirmed_ns{0};  // when the sampler last read CTS
     int64_t woken_ns = 0;                  // when a status read last woke it
     LevelHistory cts;

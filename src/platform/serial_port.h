@@ -48,8 +48,9 @@ struct SerialSys {
 SerialSys& linux_serial_sys();
 
 // The last changes of one input line, each with the moment the sampler
-// learnt of it (monotonic nanoseconds). One thread notes levels, any number
-// read; the oldest changes are overwritten when more than kSize come.
+// learnt of it (monotonic nanoseconds, never negative). One thread notes
+// levels, any number read; the oldest changes are overwritten when more than
+// kSize come.
 class LevelHistory {
   public:
     static constexpr size_t kSize = 4096;
@@ -81,8 +82,6 @@ class SerialPort final : public Port {
     // settings and closes them.
     ~SerialPort() override;
 
-    const std::string& device(int com) const { return paths_[com]; }
-
     // Opens port com (0..3) now if it is not open: both keying lines off,
     // 1200 baud 8N1 raw, no flow control, and its sampler started. On
     // failure returns false with one line such as "cannot open /dev/ttyS0:
@@ -101,7 +100,8 @@ class SerialPort final : public Port {
     void release_all() noexcept override;
 
     // The CTS level (1 = mark) of port com at monotonic moment t, from the
-    // last LevelHistory::kSize changes; 0 for a port that is not open.
+    // last LevelHistory::kSize changes; 0 for a port that is not open. Like
+    // every operation but release_all, for the station's thread only.
     int level_at(int com, int64_t t_ns) const;
 
   private:

@@ -102,6 +102,12 @@ int SimLine::level(int64_t t) {
     return carrier_ ? 1 : 0;
 }
 
+void SimLine::hear_remote_shifts(int64_t t) noexcept {
+    for (; remote_shift_ < remote_shifts_.size() && remote_shifts_[remote_shift_].t <= t;
+         ++remote_shift_)
+        tx_.hear_shift(remote_shifts_[remote_shift_].code);
+}
+
 void SimLine::write_tx(int ch) noexcept {
     if (ch >= 0) write_all(tx_fd_, tx_utf8_[ch], tx_utf8_len_[ch]);
 }
@@ -110,6 +116,7 @@ void SimLine::control_written(int64_t t, uint8_t value) noexcept {
     if (value == control_) return;
     if ((control_ & kRts) && !(value & kRts)) unkeyed_since_ = t;
     control_ = value;
+    hear_remote_shifts(t);
     if (tx_fd_ >= 0) write_tx(tx_.change(t, value));
     if (trace_fd_ < 0) return;
     char line[48];
@@ -173,11 +180,16 @@ void SimLine::send(const ScenarioCommand& c, int64_t t) {
     }
     carrier_ = true;
     const SendStyle style{c.bit_us, c.stop_bits, c.reverse, c.double_shifts};
-    const std::vector<LevelRun> runs =
-        frame_runs(remote_codes(c.text, c.double_shifts), style, begin);
+    const std::vector<int> codes = remote_codes(c.text, c.double_shifts);
+    const std::vector<LevelRun> runs = frame_runs(codes, style, begin);
     segments_.insert(segments_.end(), runs.begin(), runs.end());
     busy_until_ = runs.empty() ? begin : runs.back().end;
     last_finish_ = busy_until_;
+    for (auto code = codes.rbegin(); code != codes.rend(); ++code)
+        if (*code == kShiftRu || *code == kShiftLa || *code == kShiftCif) {
+            remote_shifts_.push_back({busy_until_, *code});
+            break;
+        }
 }
 
 void SimLine::run(const ScenarioCommand& c, int64_t t) {

@@ -53,6 +53,7 @@ class SimLine : public TimeListener {
     void run(const ScenarioCommand& c, int64_t t);
     void send(const ScenarioCommand& c, int64_t t);
     void write_tx(int ch) noexcept;
+    void hear_remote_shifts(int64_t t) noexcept;
 
     Scenario scenario_;
     const Screen* screen_ = nullptr;
@@ -66,6 +67,13 @@ class SimLine : public TimeListener {
     uint8_t control_ = 0;
     int64_t unkeyed_since_ = 0;  // RTS went off here (while it is off)
     TxDecoder tx_;
+    // The register each remote transmission leaves behind, from its end on.
+    struct RemoteShift {
+        int64_t t;
+        int code;
+    };
+    std::vector<RemoteShift> remote_shifts_;
+    size_t remote_shift_ = 0;
     char tx_utf8_[256][4] = {};  // UTF-8 of each code, ready before any signal
     uint8_t tx_utf8_len_[256] = {};
     int tx_fd_ = -1;

@@ -30,6 +30,9 @@ class TxDecoder {
     // Station time has reached now with no change. Returns the character of
     // a frame completed before now, or -1.
     int advance(int64_t now) noexcept;
+    // A shift code that the other end sent: a teleprinter prints what it
+    // sends, so its register follows its own shifts as well as ours.
+    void hear_shift(int code) noexcept { shift_ = code; }
 
   private:
     int read_bits_before(int64_t t) noexcept;

@@ -19,26 +19,30 @@ void VirtualTiming::advance_to(int64_t target) {
 }
 
 void VirtualTiming::wait_ms(int ms) {
-    polled_last_ = false;
+    polled_last_ = moved_last_ = false;
     if (ms > 0) advance_to(now_ + int64_t(ms) * 1000);
 }
 
 void VirtualTiming::wait_s(int s) {
-    polled_last_ = false;
+    polled_last_ = moved_last_ = false;
     if (s > 0) advance_to(now_ + int64_t(s) * 1000000);
 }
 
 void VirtualTiming::poll(bool) {
-    if (polled_last_) {
+    // A poll right after one that moved time reads at the moment it reached:
+    // loops poll the keyboard and the signal input in turn, and both must
+    // see the input that changed there.
+    if (polled_last_ && !moved_last_) {
         int64_t target = now_ + kMaxPollStepUs;
         if (listener_) target = std::min(target, listener_->next_event(now_));
         // Nothing can change sooner than a microsecond from now.
         advance_to(std::max(target, now_ + 1));
-    } else if (listener_) {
+        moved_last_ = true;
+    } else {
+        moved_last_ = false;
         // Commands due now (those at the very start of a run) come first.
-        listener_->time_passed(now_);
+        if (listener_) listener_->time_passed(now_);
     }
     polled_last_ = true;
 }
-
 }  // namespace platform

@@ -27,6 +27,7 @@ class VirtualTiming : public Timing {
 
     int64_t now_ = 0;
     bool polled_last_ = false;
+    bool moved_last_ = false;
     unsigned tone_ = 0;
 };
 

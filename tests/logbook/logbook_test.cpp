@@ -300,19 +300,26 @@ TEST_F(Logbook, ListingFillsTheFirstScreenUpToContactTwentyThree) {
 }
 
 TEST_F(Logbook, ListingWaitsBeforeEachRecordFromNumberTwentyFour) {
+    using platform::character_key;
     struct Case {
-        const char* keys;
+        const char* name;
+        std::vector<uint16_t> keys;
         std::vector<std::string> rows;  // from row 2
     };
     const Case cases[] = {
-        {"x\r", {"   5", "  30", "   6", "    "}},
-        {"\x1b\r", {"   5", "    "}},
+        {"a letter goes on",
+         {character_key('x'), character_key('\r')},
+         {"   5", "  30", "   6", "    "}},
+        {"an extended key is read whole",
+         {platform::extended_key(platform::scan::kF1), character_key('\r')},
+         {"   5", "  30", "   6", "    "}},
+        {"Esc ends the listing", {character_key(27), character_key('\r')}, {"   5", "    "}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.keys);
+        SCOPED_TRACE(c.name);
         write_log({contact(5), contact(30), contact(6)});
         sim.m().keyboard.clear();
-        type(c.keys);
+        for (uint16_t k : c.keys) sim.m().keyboard.push(k);
         EXPECT_EQ(test::exit_status_of(wlist), -1);
         EXPECT_FALSE(sim.m().keyboard.waiting());
         for (size_t i = 0; i < c.rows.size(); ++i)

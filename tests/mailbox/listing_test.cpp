@@ -44,7 +44,9 @@ std::string heard(const std::string& text) {
         const Encoding e = encode_char(c);
         if (e.shift >= 0) shift = e.shift;
         if (e.code < 0) continue;
-        const unsigned char* table = shift == kShiftCif ? abc_cif : shift == kShiftRu ? abc_l2 : abc_l1;
+        const unsigned char* table = shift == kShiftCif  ? abc_cif
+                                     : shift == kShiftRu ? abc_l2
+                                                         : abc_l1;
         out += char(table[e.code]);
     }
     reg_ru = ru, reg_la = la, reg_cif = cif;
@@ -104,7 +106,9 @@ std::string name_of(const std::string& line, std::string (*form)(const std::stri
     return first;
 }
 
-std::string as_shown(const std::string& s) { return s; }
+std::string as_shown(const std::string& s) {
+    return s;
+}
 
 struct Listing : ::testing::Test {
     std::unique_ptr<test::SimMachine> sim;
@@ -182,19 +186,21 @@ TEST_F(Listing, RowsKeepTheirColumns) {
     counter(12);
     std::strcpy(str, "LL 1");
     listlast();
-    EXPECT_EQ(window(), (std::vector<std::string>{
-                            " Msg  TS  Для      @BBS    От      -------------- Название -------------",
-                            "  12  B$  ALL     EU      QQ1AA     Weekend net"}));
+    EXPECT_EQ(window(),
+              (std::vector<std::string>{
+                  " Msg  TS  Для      @BBS    От      -------------- Название -------------",
+                  "  12  B$  ALL     EU      QQ1AA     Weekend net"}));
 
     start();
     max_msgs = 150;
     for (int n : {5, 17, 123}) personal(n, 'N', "QQ0QQ", "QQ2BB");
     run("LN");
-    EXPECT_EQ(window(), (std::vector<std::string>{
-                            " Msg  TS  Для      @BBS    От      -------------- Название -------------",
-                            "  A5  PN  QQ0QQ   QQ0QQ   QQ2BB     Note",
-                            " A17  PN  QQ0QQ   QQ0QQ   QQ2BB     Note",
-                            "A123  PN  QQ0QQ   QQ0QQ   QQ2BB     Note"}));
+    EXPECT_EQ(
+        window(),
+        (std::vector<std::string>{
+            " Msg  TS  Для      @BBS    От      -------------- Название -------------",
+            "  A5  PN  QQ0QQ   QQ0QQ   QQ2BB     Note", " A17  PN  QQ0QQ   QQ0QQ   QQ2BB     Note",
+            "A123  PN  QQ0QQ   QQ0QQ   QQ2BB     Note"}));
 }
 
 TEST_F(Listing, PagesGoOnBelowTheSlotWhereTheLastPageEnded) {
@@ -230,12 +236,9 @@ TEST_F(Listing, ThePageAnswerIsLeftForTheDispatcher) {
         int16_t invalid_flag;
     };
     const Case cases[] = {
-        {"\"N\" Enter", "H 1 ?N", "N", 1},
-        {"\"n\" Enter", "H 1 ?n", "N", 1},
-        {"\"B\" Enter", "H 1 ?B", "B", 0},
-        {"\"r 5\" Enter", "H 1 ?r 5", "R 5", 0},
-        {"Enter", "H 1 ?", "", 0},
-        {"\"L\" Enter \"YES\" Enter", "H 1 ?L H ?YES", "YES", 0},
+        {"\"N\" Enter", "H 1 ?N", "N", 1}, {"\"n\" Enter", "H 1 ?n", "N", 1},
+        {"\"B\" Enter", "H 1 ?B", "B", 0}, {"\"r 5\" Enter", "H 1 ?r 5", "R 5", 0},
+        {"Enter", "H 1 ?", "", 0},         {"\"L\" Enter \"YES\" Enter", "H 1 ?L H ?YES", "YES", 0},
     };
     for (const Case& c : cases) {
         start(std::string("at 0 key ") + c.keys + "\n");
@@ -308,8 +311,8 @@ TEST_F(Listing, LastBulletinsCountedFromTheCommandLine) {
         std::string shown;
     };
     const Case cases[] = {
-        {"LL 100", fifty},      {"LL", ""},  {"LL 3", "H 60 59 58"}, {"LL3", "H 60 59 58"},
-        {"LL  3", "H 60 59 58"}, {"LL -3", "H"}, {"LL X", ""},         {"LL 0", ""},
+        {"LL 100", fifty},       {"LL", ""},     {"LL 3", "H 60 59 58"}, {"LL3", "H 60 59 58"},
+        {"LL  3", "H 60 59 58"}, {"LL -3", "H"}, {"LL X", ""},           {"LL 0", ""},
     };
     for (const Case& c : cases) {
         start();
@@ -329,10 +332,16 @@ TEST_F(Listing, RangesOfNumbers) {
         const char* shown;
     };
     const Case cases[] = {
-        {"L 7 3", "H 3 4 6 7"},  {"L 7", "H 7"},     {"L 9", "H 9"},
-        {"L 8 9", "none"},       {"L 0", ""},        {"L AB", ""},
-        {"L -5 3", ""},          {"L 3 -5", "H 3 4 6 7"},
-        {"L 250 300", "none"},   {"L 1 2 3", "H 1 2"},
+        {"L 7 3", "H 3 4 6 7"},
+        {"L 7", "H 7"},
+        {"L 9", "H 9"},
+        {"L 8 9", "none"},
+        {"L 0", ""},
+        {"L AB", ""},
+        {"L -5 3", ""},
+        {"L 3 -5", "H 3 4 6 7"},
+        {"L 250 300", "none"},
+        {"L 1 2 3", "H 1 2"},
     };
     for (const Case& c : cases) {
         start();
@@ -445,11 +454,8 @@ TEST_F(Listing, AMissingStoreFileIsFatal) {
         const char* command;
     };
     const Case cases[] = {
-        {"FILES/last.bul", "L"},
-        {"FILES/bull.hdr", "L"},
-        {"FILES/last.bul", "LL 5"},
-        {"FILES/bull.hdr", "L 1 3"},
-        {"FILES/mail.hdr", "LM"},
+        {"FILES/last.bul", "L"},     {"FILES/bull.hdr", "L"},  {"FILES/last.bul", "LL 5"},
+        {"FILES/bull.hdr", "L 1 3"}, {"FILES/mail.hdr", "LM"},
     };
     for (const Case& c : cases) {
         start();
@@ -457,7 +463,8 @@ TEST_F(Listing, AMissingStoreFileIsFatal) {
         counter(1);
         last_bull = 1;
         std::remove((sim->dir() + "/" + c.removed).c_str());
-        EXPECT_EQ(test::exit_status_of([&] { run(c.command); }), 0) << c.removed << " " << c.command;
+        EXPECT_EQ(test::exit_status_of([&] { run(c.command); }), 0)
+            << c.removed << " " << c.command;
         EXPECT_EQ(sim->line().control(), 0) << c.command;
     }
 }

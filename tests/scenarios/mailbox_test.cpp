@@ -39,3 +39,35 @@ TEST(Console, LeavesAMessageListsItAndQuits) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dialogue, ACallerLeavesAMessageAndSaysGoodbye) {
+    const test::StationRun run = test::run_station("remote_session.scn");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    // What the caller received, shown in Latin as a receiver with the Latin
+    // display shows it.
+    for (const char* piece : {"QQ1ABC", "BBS:...", "VERNIBOX v1.10", "Hello sysop"})
+        EXPECT_NE(run.tx.find(piece), std::string::npos) << piece << "\n" << run.tx;
+    EXPECT_LT(run.tx.find("VERNIBOX"), run.tx.find("Hello sysop"));
+
+    const std::string hdr = run.file("FILES/mail.hdr");
+    ASSERT_EQ(hdr.size(), 160u);
+    EXPECT_EQ(hdr.substr(80, 63),
+              "  1PNQQ0QQ       QQ1ABCHello sysop                             ");
+    const std::string body = run.file("MAIL/MSG1.MAI");
+    EXPECT_NE(body.find("\r\n\r\nFirst line \r\nQQ1ABC @ QQ0QQ\r\n"), std::string::npos) << body;
+
+    // Back in the main loop, with the caller's carrier still on the air:
+    // the status line shows the waiting text, no longer with the caller.
+    ASSERT_FALSE(run.dumps.empty());
+    const test::ScreenDump& d = run.dumps.front();
+    EXPECT_EQ(d.rows[24].find(utf8(u8" -----------   BBS ждет вызова для connect --------- ")),
+              9u);
+    EXPECT_EQ(run.trace.back().value, 0);
+    const std::string log = run.file("connect.log");
+    EXPECT_NE(log.find("CONNECTED"), std::string::npos);
+    EXPECT_NE(log.find("DISCONNECTED c QQ1ABC"), std::string::npos) << log;
+}
+
+}  // namespace

@@ -106,8 +106,14 @@ StationRun run_station(const std::string& scenario, const std::map<std::string, 
     std::string cmd = "cd " + quote(run.dir) + " && " + quote(bin) + " --sim " + quote(scn_path) +
                       " --headless --screen " + quote(top + "/screen.txt") + " --trace " +
                       quote(top + "/trace.txt") + " --tx " + quote(top + "/tx.txt");
-    for (const std::string& a : extra_args) cmd += " " + quote(a);
-    cmd += " </dev/null >" + quote(top + "/out.txt") + " 2>" + quote(top + "/err.txt");
+    for (const std::string& a : extra_args) {
+        cmd += ' ';
+        cmd += quote(a);
+    }
+    cmd += " </dev/null >";
+    cmd += quote(top + "/out.txt");
+    cmd += " 2>";
+    cmd += quote(top + "/err.txt");
     const int raw = std::system(cmd.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
     run.error_output = slurp(top + "/err.txt");
