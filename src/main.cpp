@@ -8,15 +8,18 @@
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "core/config.h"
 #include "core/main_loop.h"
 #include "core/station_files.h"
 #include "platform/machine.h"
 #include "platform/real_timing.h"
 #include "platform/scenario.h"
+#include "platform/serial_port.h"
 #include "platform/sim_line.h"
 #include "platform/station_init.h"
 #include "platform/system.h"
@@ -116,16 +119,52 @@ bool read_file(const std::string& path, std::string* text) {
     return !in.bad();
 }
 
-}  // namespace
+// Runs the station on the installed back ends until it ends; the machine
+// forgets them before they go out of scope, so that no signal can reach a
+// back end that is gone.
+int run_station(platform::Terminal* terminal, platform::Port* port, platform::Timing* timing,
+                platform::System* system, platform::TimeListener* world,
+                std::function<void(int)> exit_hook = nullptr) {
+    platform::install(terminal, port, timing, system, world);
+    if (exit_hook) platform::set_exit_hook(std::move(exit_hook));
+    int status = 0;
+    try {
+        station::main();
+    } catch (const platform::ProgramExit& e) {
+        status = e.status;
+    }
+    platform::uninstall();
+    return status;
+}
 
-int main(int argc, char** argv) {
-    Options o;
-    if (int status = parse_options(argc, argv, &o); status >= 0) return status;
-    if (!o.init_dir.empty()) return init_station(o.init_dir);
-    if (o.sim_path.empty())
-        return usage_error(
-            "this build drives the radio only on the simulated line; use --sim FILE");
+// Takes the user's terminal, unless the run is headless; false with a
+// message when it cannot be used.
+bool open_terminal(const Options& o, std::unique_ptr<platform::TtyTerminal>* terminal,
+                   std::string* error) {
+    if (o.headless || !isatty(STDOUT_FILENO)) return true;
+    *terminal = platform::TtyTerminal::open(STDIN_FILENO, STDOUT_FILENO, *error);
+    return *terminal != nullptr;
+}
 
+// The station on a real serial port. The port it will use is opened (and
+// its keying lines dropped) before the screen is touched, so that a bad
+// device is refused with one line.
+int run_on_the_air(const Options& o) {
+    config();
+    // A port number outside 1 to 4 leaves the second port's registers selected.
+    const int com = comm_port >= 0 && comm_port <= 3 ? comm_port : 1;
+    platform::SerialPort port({o.ports[0], o.ports[1], o.ports[2], o.ports[3]},
+                              platform::linux_serial_sys());
+    std::string error;
+    if (!port.open_port(com, &error)) return usage_error(error);
+    platform::RealTiming timing;
+    platform::RealSystem system;
+    std::unique_ptr<platform::TtyTerminal> terminal;
+    if (!open_terminal(o, &terminal, &error)) return usage_error(error);
+    return run_station(terminal.get(), &port, &timing, &system, nullptr);
+}
+
+int run_simulated(const Options& o) {
     std::string text, error;
     if (!read_file(o.sim_path, &text)) return usage_error("cannot read " + o.sim_path);
     platform::Scenario scenario;
@@ -133,11 +172,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-
-    auto& m = platform::machine();
     platform::SimLine line;
-    if (!line.open(scenario, o.outputs, &m.screen, &error)) return usage_error(error);
-
+    if (!line.open(scenario, o.outputs, &platform::machine().screen, &error))
+        return usage_error(error);
     std::unique_ptr<platform::Timing> timing;
     if (o.realtime)
         timing = std::make_unique<platform::RealTiming>();
@@ -146,20 +183,19 @@ int main(int argc, char** argv) {
     platform::SimPort port(line, *timing);
     platform::VirtualSystem system(*timing,
                                    scenario.has_clock ? scenario.clock_start : std::time(nullptr));
-
     std::unique_ptr<platform::TtyTerminal> terminal;
-    if (!o.headless && isatty(STDOUT_FILENO)) {
-        terminal = platform::TtyTerminal::open(STDIN_FILENO, STDOUT_FILENO, error);
-        if (!terminal) return usage_error(error);
-    }
-
-    platform::install(terminal.get(), &port, timing.get(), &system, &line);
+    if (!open_terminal(o, &terminal, &error)) return usage_error(error);
+    std::function<void(int)> final_dump;
     if (!o.outputs.screen_path.empty())
-        platform::set_exit_hook([&](int) { line.dump(platform::machine().timing->now_us()); });
-    try {
-        station::main();
-    } catch (const platform::ProgramExit& e) {
-        platform::uninstall();
-        return e.status;
-    }
+        final_dump = [&](int) { line.dump(platform::machine().timing->now_us()); };
+    return run_station(terminal.get(), &port, timing.get(), &system, &line, final_dump);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (int status = parse_options(argc, argv, &o); status >= 0) return status;
+    if (!o.init_dir.empty()) return init_station(o.init_dir);
+    return o.sim_path.empty() ? run_on_the_air(o) : run_simulated(o);
 }

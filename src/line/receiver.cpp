@@ -11,6 +11,7 @@
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "mailbox/sysop_console.h"
+#include "terminal/terminal_loop.h"
 #include "platform/pc.h"
 #include "terminal/screen_prims.h"
 
@@ -109,7 +110,7 @@ void rx_read() {
 }
 
 int priem() {
-    if (!receive_char(nullptr)) return 0;
+    if (!receive_char(perekl)) return 0;
     call_recogniser(simwol2);
     rx_read();
     return 0;

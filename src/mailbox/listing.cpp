@@ -203,6 +203,7 @@ int listmine() {
     pointer2 = 1;
     for (int n = 0; n <= max_msgs; ++n) {
         read_slot(index, n);
+        // An empty slot is nobody's, also while nobody is being served.
         if (type[0] == 0) continue;
         const bool addressed = std::strcmp(to, callsign) == 0;
         const bool selected =

@@ -205,6 +205,7 @@ int readmine() {
     bool any = false;
     for (int n = 1; n <= max_msgs; ++n) {
         read_slot(index, n);
+        // An empty slot is nobody's, also while nobody is being served.
         if (type[0] == 0 || std::strcmp(to, callsign) != 0) continue;
         if (!((mode == 'M' && !hidden_status()) || (mode == 'N' && status[0] == 'N'))) continue;
         any = true;

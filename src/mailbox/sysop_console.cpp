@@ -25,6 +25,7 @@
 #include "mailbox/listing.h"
 #include "mailbox/reading.h"
 #include "platform/pc.h"
+#include "terminal/terminal_loop.h"
 
 namespace {
 
@@ -102,6 +103,16 @@ bool dispatch(const Interrupted& interrupted) {
     if (str[0] == 'S' && str[1] == 'B' && str[2] == ' ') send();
     if (str[0] == 'S' && str[1] == 'P' && str[2] == ' ') send();
     if (whole("V")) version();
+    if (whole("TERM")) {
+        if (!terminal_is_running()) terminal();
+        // Opened from the terminal's Esc: the terminal that runs starts
+        // again, rather than a second one inside it.
+        request_terminal_restart();
+        ust_dtr();
+        give_back(interrupted);
+        keyboard = 0;
+        return true;
+    }
     if (str[0] == '?') help();
     if (str[0] == 0) invalid_flag = 1;
     if (whole("LIST FORWARDED") || whole("LIST KILLED") || whole("LIST NO") ||

@@ -46,7 +46,7 @@ const char* const kPrepared[] = {
 int16_t count = 0;             // the prepared text of the Ctrl-F keys
 DOSFILE* send_file = nullptr;  // open from Alt-F10's name until copy_buf_fl
 
-enum class Walk { show, send, send_file };
+enum class Walk { show, send, send_bottom };
 
 void scroll_area() {
     scr_scrup(kAreaAttr, kTop, 0, kBottom, kLastCol);
@@ -86,7 +86,7 @@ void walk(const char* buf, size_t size, int16_t x, int16_t y, int16_t len, int16
                 xx = kBottom;
             }
             // A file runs along the bottom row.
-            if (mode == Walk::send_file) xx = kBottom, yy = 1;
+            if (mode == Walk::send_bottom) xx = kBottom, yy = 1;
         }
         goto_xy(xx, yy);
         write_simw(ch, attrib);
@@ -212,7 +212,7 @@ void send_buf1(int16_t x, int16_t y, int16_t len, int16_t attrib) {
 }
 
 void send_buf2(int16_t x, int16_t y, int16_t len, int16_t attrib) {
-    walk(buf2, sizeof buf2, x, y, len, attrib, Walk::send_file);
+    walk(buf2, sizeof buf2, x, y, len, attrib, Walk::send_bottom);
 }
 
 void cls_buf0(int16_t len) {

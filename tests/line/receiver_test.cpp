@@ -93,7 +93,10 @@ TEST_F(Receiver, ASteadySpaceDecodesCodeZeroAndShowsNothing) {
     EXPECT_EQ(simw_nom, 0);
     EXPECT_EQ(reg_ru, 1);
     EXPECT_EQ(yy0, 0);
-    EXPECT_EQ(sim->timing().now_us(), 125000);  // 20 + 5 x 21 samples
+    // 20 + 5 x 21 samples after the start edge, which the wait for it found
+    // within one poll step.
+    EXPECT_GE(sim->timing().now_us(), 125000);
+    EXPECT_LE(sim->timing().now_us(), 125000 + platform::VirtualTiming::kMaxPollStepUs);
 }
 
 TEST_F(Receiver, ReversedPolarityCountsSpaceSamplesAsOnes) {

@@ -135,6 +135,18 @@ struct Listing : ::testing::Test {
         std::snprintf(subject, sizeof subject, "Bulletin %d", n);
         test::write_record(*sim, "FILES\\bull.hdr", n, type, status, to, "", from, subject);
     }
+    // Bulletins first to last for everybody, written in one go.
+    void bulletins(int first, int last) {
+        std::string hdr = sim->read_file("FILES/bull.hdr");
+        hdr.resize(size_t(last + 1) * 80, '\0');
+        for (int n = first; n <= last; ++n) {
+            const std::string subject = "Bulletin " + std::to_string(n);
+            hdr.replace(
+                size_t(n) * 80, 80,
+                test::record_text(n, 'B', '$', "ALL", "", "QQ1AA", subject.c_str()) + "\r\n");
+        }
+        sim->write_file("FILES/bull.hdr", hdr, false);
+    }
     void personal(int n, char status, const char* to, const char* from, char type = 'P') {
         test::write_record(*sim, "FILES\\mail.hdr", n, type, status, to, "QQ0QQ", from, "Note");
     }
@@ -219,7 +231,7 @@ TEST_F(Listing, PagesGoOnBelowTheSlotWhereTheLastPageEnded) {
 
 TEST_F(Listing, HiddenRecordsTakeNoRowOfAPage) {
     start("at 0 key \"y\" Enter \"N\" Enter\n");
-    for (int n = 1; n <= 14; ++n) bulletin(n);
+    bulletins(1, 14);
     bulletin(13, 'B', 'K');
     bulletin(12, 'B', 'F');
     bulletin(9, 'K', 'K');  // an entry that never finished
@@ -317,7 +329,7 @@ TEST_F(Listing, LastBulletinsCountedFromTheCommandLine) {
     for (const Case& c : cases) {
         start();
         keyboard = 0;
-        for (int n = 1; n <= 60; ++n) bulletin(n);
+        bulletins(1, 60);
         counter(60);
         run(c.command);
         EXPECT_EQ(shown(), c.shown) << c.command;
@@ -345,7 +357,8 @@ TEST_F(Listing, RangesOfNumbers) {
     };
     for (const Case& c : cases) {
         start();
-        for (int n : {1, 2, 3, 4, 5, 6, 7, 9}) bulletin(n);
+        bulletins(1, 9);
+        bulletin(8, '\0', '\0', "", "");  // an empty slot
         bulletin(5, 'B', 'K');
         counter(1);  // not read: the range takes the counter held in memory
         last_bull = 9;

@@ -170,7 +170,7 @@ const std::string kWyzow2 = padded(" RYRYRY QQ2XYZ DE QQ1AB - R OK DR IVAN", 48)
 const std::string kWyhod = padded(" QQ2XYZ DE QQ1AB PSE K ", 25);
 const std::string kWyhod2 = padded(" QQ2XYZ DE QQ1AB k", 20);
 
-struct Actions : ::testing::Test {
+struct TransmitActions : ::testing::Test {
     std::unique_ptr<test::SimMachine> sim;
     Watch watch;
 
@@ -234,7 +234,7 @@ struct CallTextCase {
     std::string expected;
 };
 
-TEST_F(Actions, CallTextsSendTheirFixedNumberOfCharacters) {
+TEST_F(TransmitActions, CallTextsSendTheirFixedNumberOfCharacters) {
     const CallTextCase cases[] = {
         {"wyzow", wyzow, "QQ2XYZ", "QQ1AB", "599", kWyzow},
         {"wyzow1", wyzow1, "QQ2XYZ", "QQ1AB", "599", kWyzow1},
@@ -262,7 +262,7 @@ TEST_F(Actions, CallTextsSendTheirFixedNumberOfCharacters) {
     }
 }
 
-TEST_F(Actions, HomeLikeCallTextWithSixAndFiveCharacterCallsignsEndsInSevenBlanks) {
+TEST_F(TransmitActions, TheCallTextWithSixAndFiveCharacterCallsignsEndsInSevenBlanks) {
     wyzow();
     const std::string s = sent(trace());
     EXPECT_EQ(s.size(), 33u);
@@ -270,7 +270,7 @@ TEST_F(Actions, HomeLikeCallTextWithSixAndFiveCharacterCallsignsEndsInSevenBlank
     EXPECT_EQ(s.substr(26), std::string(7, ' '));
 }
 
-TEST_F(Actions, EachCharacterTurnsToTheEchoColourAsItGoesOut) {
+TEST_F(TransmitActions, EachCharacterTurnsToTheEchoColourAsItGoesOut) {
     wyzow();
     // The last frame: every character sent so far is light magenta, the
     // cell after the count is still the area's own colour.
@@ -299,7 +299,7 @@ struct MissingCase {
     bool asks_call, asks_name;
 };
 
-TEST_F(Actions, CallTextsAskForWhatIsMissingAndSendNothing) {
+TEST_F(TransmitActions, CallTextsAskForWhatIsMissingAndSendNothing) {
     const MissingCase cases[] = {
         {"wyzow", wyzow, "", "IVAN", true, false},
         {"wyzow1", wyzow1, "", "IVAN", true, false},
@@ -335,7 +335,7 @@ struct ActionCase {
     std::string expected;
 };
 
-TEST_F(Actions, PreparedTextsGoOutBetweenTheirCallTexts) {
+TEST_F(TransmitActions, PreparedTextsGoOutBetweenTheirCallTexts) {
     const ActionCase cases[] = {
         {"alt_f2", alt_f2, 2, "CQ CQ"},
         {"alt_f3", alt_f3, 2, "QRZ QRZ"},
@@ -368,7 +368,7 @@ TEST_F(Actions, PreparedTextsGoOutBetweenTheirCallTexts) {
     }
 }
 
-TEST_F(Actions, GeneralCallKeysBothLinesWithReversedPolarity) {
+TEST_F(TransmitActions, GeneralCallKeysBothLinesWithReversedPolarity) {
     rew_per = 0;
     alt_f2();
     const Trace t = trace();
@@ -387,7 +387,7 @@ struct EarlyEndCase {
     std::string prompt;
 };
 
-TEST_F(Actions, ActionsWithoutTheirValuesEndEarlyAndStillRelease) {
+TEST_F(TransmitActions, ActionsWithoutTheirValuesEndEarlyAndStillRelease) {
     const EarlyEndCase cases[] = {
         {"alt_f5 without a callsign", alt_f5, "", "IVAN", {1, 2, 0}, "", kCallPrompt},
         {"alt_f6 without a name", alt_f6, "QQ2XYZ", "", {1, 2, 0}, "", kNamePrompt},
@@ -407,7 +407,7 @@ TEST_F(Actions, ActionsWithoutTheirValuesEndEarlyAndStillRelease) {
     }
 }
 
-TEST_F(Actions, ClosingTextWithoutANameOnlySkipsTheReply) {
+TEST_F(TransmitActions, ClosingTextWithoutANameOnlySkipsTheReply) {
     qso.name_k[0] = 0;
     alt_f7();
     EXPECT_TRUE(watch.prompted(kNamePrompt));
@@ -415,7 +415,7 @@ TEST_F(Actions, ClosingTextWithoutANameOnlySkipsTheReply) {
     EXPECT_EQ(trace().back().second, 0);
 }
 
-TEST_F(Actions, APreparedTextIsCutAt400Characters) {
+TEST_F(TransmitActions, APreparedTextIsCutAt400Characters) {
     struct Case {
         size_t length;
         size_t stored;
@@ -435,7 +435,7 @@ TEST_F(Actions, APreparedTextIsCutAt400Characters) {
     EXPECT_EQ(sent(trace()), std::string(400, 'E'));
 }
 
-TEST_F(Actions, ASevenLineTextScrollsTheAreaOnceAndNeverTouchesRow24) {
+TEST_F(TransmitActions, ASevenLineTextScrollsTheAreaOnceAndNeverTouchesRow24) {
     sim->write_file("qrz.msg", "L1\nL2\nL3\nL4\nL5\nL6\nL7");
     const std::string hints = row(24);
     copy_buf(5);
@@ -465,7 +465,7 @@ TEST_F(Actions, ASevenLineTextScrollsTheAreaOnceAndNeverTouchesRow24) {
     EXPECT_EQ(row(24), hints);
 }
 
-TEST_F(Actions, ALongTextRunsOnOverTheRowsAndScrollsAtTheBottomRow) {
+TEST_F(TransmitActions, ALongTextRunsOnOverTheRowsAndScrollsAtTheBottomRow) {
     // Rows 18 to 22 take columns 1 to 79; the text is cut at 400, five
     // characters into row 23.
     sim->write_file("qrz.msg", std::string(79 * 5 + 78, 'E'));
@@ -490,7 +490,7 @@ struct KeyDuringSendCase {
     std::string expected;
 };
 
-TEST_F(Actions, OnlyEscStopsAPreparedTextWhileItIsSent) {
+TEST_F(TransmitActions, OnlyEscStopsAPreparedTextWhileItIsSent) {
     const KeyDuringSendCase cases[] = {
         {"\"X\"", "QRZ QRZ"},
         {"F5", "QRZ QRZ"},
@@ -507,10 +507,10 @@ TEST_F(Actions, OnlyEscStopsAPreparedTextWhileItIsSent) {
     }
 }
 
-TEST_F(Actions, EscDuringAPreparedTextStillSendsTheSignOff) {
-    // The call text takes about seven seconds; the Esc comes in the
-    // prepared text, which would take more than six.
-    start("at 9 key Esc\n" + kEnd);
+TEST_F(TransmitActions, EscDuringAPreparedTextStillSendsTheSignOff) {
+    // The call text is on the air for almost ten seconds (each blank costs
+    // a change to figures and back), the prepared text for seven more.
+    start("at 12 key Esc\n" + kEnd);
     sim->write_file("f5.msg", std::string(40, 'E'));
     ct_f5();
     const std::string s = sent(trace());
@@ -522,7 +522,7 @@ TEST_F(Actions, EscDuringAPreparedTextStillSendsTheSignOff) {
     EXPECT_LT(middle.size(), 40u);
 }
 
-TEST_F(Actions, TheSpeakerIsSilentAfterTheSignOff) {
+TEST_F(TransmitActions, TheSpeakerIsSilentAfterTheSignOff) {
     flag_zw = 1;
     ct_f5();
     EXPECT_EQ(sim->timing().current_tone(), 0u);
@@ -534,7 +534,7 @@ struct MissingFileCase {
     const char* file;
 };
 
-TEST_F(Actions, AMissingPreparedTextReleasesTheLinesAndEndsAfterEnter) {
+TEST_F(TransmitActions, AMissingPreparedTextReleasesTheLinesAndEndsAfterEnter) {
     const MissingFileCase cases[] = {
         {alt_f2, "cq.msg"},    {alt_f3, "qrz.msg"}, {alt_f5, "my_name.msg"}, {alt_f6, "eqp.msg"},
         {alt_f7, "konec.msg"}, {ct_f5, "f5.msg"},   {ct_f6, "f6.msg"},       {ct_f7, "f7.msg"},
@@ -566,7 +566,7 @@ struct TypedCase {
     std::string expected;
 };
 
-TEST_F(Actions, KeyboardWordsGoOutEachWithItsOneSpace) {
+TEST_F(TransmitActions, KeyboardWordsGoOutEachWithItsOneSpace) {
     // The reply text takes about nine seconds; each word is typed after the
     // one before has gone out.
     const std::string word = std::string(100, 'E') + " ";
@@ -594,7 +594,7 @@ TEST_F(Actions, KeyboardWordsGoOutEachWithItsOneSpace) {
     }
 }
 
-TEST_F(Actions, ATypedLineGoesOutWithTheCellOfItsEnter) {
+TEST_F(TransmitActions, ATypedLineGoesOutWithTheCellOfItsEnter) {
     const TypedCase cases[] = {
         {"a line", typing("HELLO\r", 0), "HELLO "},
         // After a Tab typing starts again at column 1 and the count goes on;
@@ -623,7 +623,18 @@ TEST_F(Actions, ATypedLineGoesOutWithTheCellOfItsEnter) {
     }
 }
 
-TEST_F(Actions, EscAtTheKeyboardEndsTheProgramWithTheLinesOff) {
+TEST_F(TransmitActions, ALineEndInATypedLineGoesOnAtTheBottomRow) {
+    start(typing("AB\nCD\r", 0) + kEnd);
+    alt_f9();
+    EXPECT_EQ(sent(trace()), "AB\nCD ");
+    const Watch::Shot& last = watch.shots.back();
+    EXPECT_EQ(Watch::text(last, 18, 1, 2), "AB");
+    EXPECT_EQ(Watch::text(last, 23, 1, 4), "\nCD ");
+    EXPECT_EQ(Watch::attr(last, 23, 3), 0x1D);
+    EXPECT_EQ(Watch::text(last, 19, 0, 4), "    ");
+}
+
+TEST_F(TransmitActions, EscAtTheKeyboardEndsTheProgramWithTheLinesOff) {
     struct Case {
         const char* name;
         void (*op)();
@@ -643,7 +654,7 @@ TEST_F(Actions, EscAtTheKeyboardEndsTheProgramWithTheLinesOff) {
     }
 }
 
-TEST_F(Actions, AFileRunsAlongTheBottomRow) {
+TEST_F(TransmitActions, AFileRunsAlongTheBottomRow) {
     start(typing("LETTER.TXT\r", 1.5) + kEnd);
     sim->write_file("LETTER.TXT", "AB\nCD\n");
     alt_f10();
@@ -664,7 +675,7 @@ TEST_F(Actions, AFileRunsAlongTheBottomRow) {
     EXPECT_TRUE(all_zero(buf2, sizeof buf2));
 }
 
-TEST_F(Actions, AFileIsCutAt4000Characters) {
+TEST_F(TransmitActions, AFileIsCutAt4000Characters) {
     start(typing("BIG.TXT\r", 1.5) + kEnd);
     sim->write_file("BIG.TXT", std::string(4100, 'E'));
     watch.detach();
@@ -672,7 +683,7 @@ TEST_F(Actions, AFileIsCutAt4000Characters) {
     EXPECT_EQ(sent(trace()), std::string(4000, 'E'));
 }
 
-TEST_F(Actions, AFileNameOfFourteenCharactersIsTheLongestTaken) {
+TEST_F(TransmitActions, AFileNameOfFourteenCharactersIsTheLongestTaken) {
     start(typing("ABCDEFGHIJ.TXT\r", 1.5) + kEnd);
     sim->write_file("ABCDEFGHIJ.TXT", "OK");
     alt_f10();
@@ -687,7 +698,7 @@ TEST_F(Actions, AFileNameOfFourteenCharactersIsTheLongestTaken) {
     EXPECT_TRUE(back_to_receive());
 }
 
-TEST_F(Actions, AFileThatCannotBeOpenedEndsTheProgramUnkeyed) {
+TEST_F(TransmitActions, AFileThatCannotBeOpenedEndsTheProgramUnkeyed) {
     start(typing("NOFILE.TXT\r", 1.5) + "at 30 key Enter\n" + kEnd);
     EXPECT_EQ(test::exit_status_of(alt_f10), 0);
     EXPECT_EQ(sim->timing().now_us(), 30000000);
@@ -698,7 +709,7 @@ TEST_F(Actions, AFileThatCannotBeOpenedEndsTheProgramUnkeyed) {
     EXPECT_TRUE(shown);
 }
 
-TEST_F(Actions, APlaceholderInAPreparedTextIsSentAsItsText) {
+TEST_F(TransmitActions, APlaceholderInAPreparedTextIsSentAsItsText) {
     sim->write_file("cq.msg", "CQ DE %6 K");
     alt_f2();
     EXPECT_EQ(sent(trace()), "CQ DE  QQ1AB K");
