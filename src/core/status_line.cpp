@@ -4,12 +4,12 @@
 #include "core/status_line.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/shared.h"
 #include "line/port_lines.h"
+#include "mailbox/message_store.h"
 #include "platform/pc.h"
 
 int16_t last_bull = 0, last_msg = 0, last_bid = 0;
@@ -36,21 +36,12 @@ void status_write(const char* text) {
     }
 }
 
-int16_t read_counter(const char* name) {
-    DOSFILE* f = dos_fopen(name, "r");
-    if (!f) crash();
-    char digits[5] = {0};
-    dos_fgets(digits, 5, f);
-    dos_fclose(f);
-    return int16_t(std::atoi(digits));
-}
-
 }  // namespace
 
 int initial() {
-    last_bull = read_counter("FILES\\last.bul");
-    last_msg = read_counter("FILES\\last.msg");
-    last_bid = read_counter("FILES\\last.bid");
+    last_bull = read_counter(kLastBul);
+    last_msg = read_counter(kLastMsg);
+    last_bid = read_counter(kLastBid);
     return 0;
 }
 

@@ -90,11 +90,26 @@ DosFile* DosFile::open(const char* dos_name, const char* mode) {
     return file;
 }
 
+DosFile* DosFile::open_files_ = nullptr;
+
 DosFile::DosFile(int fd, bool readable, bool writable, bool append, int64_t position)
-    : fd_(fd), readable_(readable), writable_(writable), append_(append), buffer_pos_(position) {}
+    : fd_(fd), readable_(readable), writable_(writable), append_(append), buffer_pos_(position) {
+    next_file_ = open_files_;
+    if (next_file_) next_file_->prev_file_ = this;
+    open_files_ = this;
+}
 
 DosFile::~DosFile() {
     if (fd_ >= 0) close();
+    if (prev_file_)
+        prev_file_->next_file_ = next_file_;
+    else if (open_files_ == this)
+        open_files_ = next_file_;
+    if (next_file_) next_file_->prev_file_ = prev_file_;
+}
+
+void DosFile::close_all() {
+    while (open_files_) delete open_files_;
 }
 
 int64_t DosFile::position() const {

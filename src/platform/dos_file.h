@@ -41,8 +41,17 @@ class DosFile {
     bool failed() const { return error_; }
     bool close();  // flushes; deletes nothing
 
+    // Flushes, closes and frees every file still open, as the end of a DOS
+    // program does: the program may end while one is open (a fatal error,
+    // a scenario that ends mid-command) and what it wrote must not be lost.
+    static void close_all();
+
   private:
     DosFile(int fd, bool readable, bool writable, bool append, int64_t position);
+    // Every open file is on one list, for close_all.
+    DosFile* prev_file_ = nullptr;
+    DosFile* next_file_ = nullptr;
+    static DosFile* open_files_;
     int64_t position() const;
     bool flush();  // writes out pending bytes; the buffer is then unused
     bool start_reading();

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <exception>
 
+#include "platform/dos_file.h"
+
 namespace platform {
 
 namespace {
@@ -135,6 +137,7 @@ void exit_program(int status) {
         stopping = 1;
         if (m.port) m.port->release_all();
         if (m.timing) m.timing->silence();
+        DosFile::close_all();
         if (exit_hook) {
             auto hook = std::move(exit_hook);
             exit_hook = nullptr;

@@ -317,7 +317,7 @@ TEST_F(Listing, PrivateRecordsOfTheBulletinIndex) {
 
 TEST_F(Listing, LastBulletinsCountedFromTheCommandLine) {
     std::string fifty = "H";
-    for (int n = 60; n > 10; --n) fifty += " " + std::to_string(n);
+    for (int n = 60; n > 10; --n) fifty.append(" ").append(std::to_string(n));
     struct Case {
         const char* command;
         std::string shown;

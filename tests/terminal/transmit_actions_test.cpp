@@ -477,10 +477,10 @@ TEST_F(TransmitActions, ALongTextRunsOnOverTheRowsAndScrollsAtTheBottomRow) {
 
     // Row 23 takes columns 1 to 78 only: the next character scrolls.
     cls_tx();
-    sim->write_file("qrz.msg", "\n\n\n\n\n" + std::string(78, 'E') + "X");
+    sim->write_file("qrz.msg", std::string("\n\n\n\n\n").append(78, 'E').append("X"));
     copy_buf(5);
     co_buf(18, 1, 400, 1, 0x1E);
-    EXPECT_EQ(row(22), "\n" + std::string(78, 'E') + " ");
+    EXPECT_EQ(row(22), std::string("\n").append(78, 'E').append(" "));
     EXPECT_EQ(row(23).substr(0, 3), " X ");
     EXPECT_EQ(row(18).substr(0, 2), "\n ");
 }
