@@ -32,11 +32,6 @@ namespace {
 
 char logged_call[sizeof callsign];
 
-bool whole(const char* command) { return std::strcmp(str, command) == 0; }
-
-// The letter, a blank and at least one more character.
-bool with_argument(char letter) { return str[0] == letter && str[1] == ' ' && str[2] != 0; }
-
 void set_colours(int16_t text, int16_t back) {
     con_textcolor(text);
     con_textbackground(back);
@@ -80,6 +75,24 @@ bool dispatch() {
         end_dialogue();
         return true;
     }
+    help_kill_and_list_tests();
+    read_and_send_tests();
+    if (whole("V")) version();
+    if (str[0] == '?') help();
+    return false;
+}
+
+}  // namespace
+
+bool whole(const char* command) {
+    return std::strcmp(str, command) == 0;
+}
+
+bool with_argument(char letter) {
+    return str[0] == letter && str[1] == ' ' && str[2] != 0;
+}
+
+void help_kill_and_list_tests() {
     if (whole("HELP")) str[1] = 0;
     if (whole("H")) help();
     if (whole("I")) info();
@@ -90,18 +103,16 @@ bool dispatch() {
     if (whole("LN")) listmine();
     if (str[0] == 'L' && str[1] == 'L') listlast();
     if (whole("M")) listmine();
+}
+
+void read_and_send_tests() {
     if (with_argument('R')) readmail();
     if (with_argument('V')) readmail();
     if (whole("RM") || whole("VM") || whole("RN") || whole("VN")) readmine();
     if (with_argument('S')) send();
     if (str[0] == 'S' && str[1] == 'B' && str[2] == ' ') send();
     if (str[0] == 'S' && str[1] == 'P' && str[2] == ' ') send();
-    if (whole("V")) version();
-    if (str[0] == '?') help();
-    return false;
 }
-
-}  // namespace
 
 void upcase_str() {
     for (char* p = str; *p; ++p)

@@ -30,6 +30,14 @@ void reply(const char* text);
 // The help, information and deletion texts: into the mailbox window at the
 // console, and on the air whenever a signal is present (both can happen).
 void notify(const char* text);
+// The command tests that the dialogue and the console share, in their
+// order: str is the whole command, or the letter, a blank and an argument.
+bool whole(const char* command);
+bool with_argument(char letter);
+// HELP, H, I, K, KM, L with numbers, LM, LN, LL and M.
+void help_kill_and_list_tests();
+// R, V with numbers, RM, VM, RN, VN, S, SB and SP.
+void read_and_send_tests();
 // Reads one command line from the caller into str by the command protocol:
 // buf_str, str and fl_etap2 cleared, then the receiver until a line came.
 void receive_command();

@@ -34,10 +34,10 @@ int16_t bull_flag = 0;
 
 namespace {
 
-int64_t t = 0;          // the clock reading of the entry
-struct tm ptr_tm;       // its local time
+int64_t t = 0;     // the clock reading of the entry
+struct tm ptr_tm;  // its local time
 struct tm* ptr = &ptr_tm;
-int64_t time1 = 0;      // when the current line was asked for
+int64_t time1 = 0;                       // when the current line was asked for
 constexpr int16_t kHighestNumber = 999;  // the record's number field holds 3 digits
 
 // Takes a callsign field of at most 6 characters from str at *p into
@@ -87,7 +87,9 @@ void parse_command() {
     if (str[p] == '$') bull_flag = 1;
 }
 
-bool timed_out() { return clock_diff(clock_time(), time1) > time_out; }
+bool timed_out() {
+    return clock_diff(clock_time(), time1) > time_out;
+}
 
 // Receives a free text from the caller into string, up to its equals sign.
 // False when the caller has not completed it within the time limit.
@@ -221,9 +223,9 @@ int send() {
         type[0] = 'B';
     }
     dos_fseek(index, pointer1);
-    dos_fprintf(index, "%3d%1c%1c%-6.6s%-6.6s%-6.6s%-40.40s%3.3s%03d%02d%02d%02d---\n", n,
-                type[0], status[0], to, at, callsign, subject, bull_prefix, ptr->tm_yday,
-                ptr->tm_hour, ptr->tm_min, ptr->tm_sec);
+    dos_fprintf(index, "%3d%1c%1c%-6.6s%-6.6s%-6.6s%-40.40s%3.3s%03d%02d%02d%02d---\n", n, type[0],
+                status[0], to, at, callsign, subject, bull_prefix, ptr->tm_yday, ptr->tm_hour,
+                ptr->tm_min, ptr->tm_sec);
     dos_fclose(index);
     if (bull_flag == 1) {
         DOSFILE* bids = open_or_crash(kBidsBul, "r+");

@@ -15,15 +15,13 @@
 #include "core/main_loop.h"
 #include "core/shared.h"
 #include "core/status_line.h"
-#include "line/text_transport.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
-#include "mailbox/deletion.h"
+#include "line/text_transport.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/entry.h"
-#include "mailbox/message_store.h"
 #include "mailbox/listing.h"
-#include "mailbox/reading.h"
+#include "mailbox/message_store.h"
 #include "platform/pc.h"
 #include "terminal/terminal_loop.h"
 
@@ -59,10 +57,6 @@ void give_back(const Interrupted& k) {
 #undef KEEP
 #undef GIVE_BACK
 
-bool whole(const char* command) { return std::strcmp(str, command) == 0; }
-
-bool with_argument(char letter) { return str[0] == letter && str[1] == ' ' && str[2] != 0; }
-
 void end_console(const Interrupted& interrupted) {
     ust_dtr();
     give_back(interrupted);
@@ -82,26 +76,12 @@ bool dispatch(const Interrupted& interrupted) {
         end_console(interrupted);
         return true;
     }
-    if (whole("HELP")) str[1] = 0;
-    if (whole("H")) help();
-    if (whole("I")) info();
-    if (with_argument('K')) kill();
-    if (whole("KM")) killmine();
-    if (with_argument('L')) listbtwn();
-    if (whole("LM")) listmine();
-    if (whole("LN")) listmine();
-    if (str[0] == 'L' && str[1] == 'L') listlast();
-    if (whole("M")) listmine();
+    help_kill_and_list_tests();
     if (whole("QUIT")) {
         sbros_dtr_rts();
         program_exit(0);
     }
-    if (with_argument('R')) readmail();
-    if (with_argument('V')) readmail();
-    if (whole("RM") || whole("VM") || whole("RN") || whole("VN")) readmine();
-    if (with_argument('S')) send();
-    if (str[0] == 'S' && str[1] == 'B' && str[2] == ' ') send();
-    if (str[0] == 'S' && str[1] == 'P' && str[2] == ' ') send();
+    read_and_send_tests();
     if (whole("V")) version();
     if (whole("TERM")) {
         if (!terminal_is_running()) terminal();

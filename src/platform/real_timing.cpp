@@ -33,13 +33,16 @@ constexpr int64_t kChainGapNs = 1 * kNsPerMs;
 constexpr int64_t kChainLateNs = 10 * kNsPerMs;
 
 // The sleep ends this far before the deadline and the rest is spun: an
-// eighth of the wait, at most 4 ms. On a quiet virtual machine sleeps wake
-// about 50 us late, but while the host is busy a tenth of a 33 ms sleep wakes
-// more than 300 us late and some up to 2.5 ms, so a fixed margin small
-// enough for 1 ms samples would let the long elements of a frame overrun. A
-// share of the wait keeps spinning at an eighth of a core whatever the
-// length (125 us per receive sample, 4 ms for a 33 ms stop element).
-constexpr int64_t kSpinMarginMaxNs = 4 * kNsPerMs;
+// eighth of the wait, at most 2 ms. On a quiet virtual machine sleeps wake
+// about 50 us late, but while the host is busy a tenth of the 33 ms sleeps
+// woke more than 300 us late and the worst 2.5 ms, so a fixed margin small
+// enough for 1 ms samples lets the long elements of a frame overrun: frames
+// measured with 150 or 300 us margins missed by up to 3 ms where 2 ms
+// margins kept them within 0.1 ms. A share of the wait keeps the spinning
+// at an eighth of a core at most (125 us per receive sample, 2 ms per data
+// bit); margins of 3 and 4 ms gained nothing, as the remaining misses are
+// the host taking the processor away during the spin itself.
+constexpr int64_t kSpinMarginMaxNs = 2 * kNsPerMs;
 constexpr int64_t kSpinMarginShare = 8;
 
 // Long sleeps are cut into slices so that the screen and a real-time

@@ -43,7 +43,7 @@ struct Field {
     int16_t blank_count;       // for zabitie
     int16_t read_count;        // for read_word: read_count + 1 characters kept
     char* value;
-    bool look_up;              // the callsign is looked up in the logbook
+    bool look_up;  // the callsign is looked up in the logbook
 };
 
 void enter_field(const Field& f) {
@@ -119,44 +119,99 @@ void switch_and_send(void (*text)()) {
 
 }  // namespace
 
-bool terminal_is_running() { return running; }
-void request_terminal_restart() { restart_requested = true; }
+bool terminal_is_running() {
+    return running;
+}
+void request_terminal_restart() {
+    restart_requested = true;
+}
 
-void peredacha() { switch_and_send(wyzow); }
-void wyhod3() { switch_and_send(wyhod); }
+void peredacha() {
+    switch_and_send(wyzow);
+}
+void wyhod3() {
+    switch_and_send(wyhod);
+}
 
 int exec_cmd(int16_t key) {
     get_time();
     switch (key) {
-        case 188: uwel_skor(); break;
-        case 189: umen_skor(); break;
-        case 190: rewers_pr(); break;
-        case 191: rewers_pered(); break;
-        case 199: peredacha(); break;
-        case 201: rus_lat(); break;
-        case 207: wyhod3(); break;
+        case 188:
+            uwel_skor();
+            break;
+        case 189:
+            umen_skor();
+            break;
+        case 190:
+            rewers_pr();
+            break;
+        case 191:
+            rewers_pered();
+            break;
+        case 199:
+            peredacha();
+            break;
+        case 201:
+            rus_lat();
+            break;
+        case 207:
+            wyhod3();
+            break;
         case 209:
             std::strncpy(qso.call_sign, buf_prom, 8);
             qso.call_sign[8] = 0;
             locate();
             break;
-        case 213: izm_ton1(); break;
-        case 214: izm_ton(); break;
-        case 226: ct_f5(); break;
-        case 227: ct_f6(); break;
-        case 228: ct_f7(); break;
-        case 229: ct_f8(); break;
-        case 230: ct_f9(); break;
-        case 233: alt_f2(); break;
-        case 234: alt_f3(); break;
-        case 235: alt_f4(); break;
-        case 236: alt_f5(); break;
-        case 237: alt_f6(); break;
-        case 238: alt_f7(); break;
-        case 239: alt_f8(); break;
-        case 240: alt_f9(); break;
-        case 241: alt_f10(); break;
-        default: break;
+        case 213:
+            izm_ton1();
+            break;
+        case 214:
+            izm_ton();
+            break;
+        case 226:
+            ct_f5();
+            break;
+        case 227:
+            ct_f6();
+            break;
+        case 228:
+            ct_f7();
+            break;
+        case 229:
+            ct_f8();
+            break;
+        case 230:
+            ct_f9();
+            break;
+        case 233:
+            alt_f2();
+            break;
+        case 234:
+            alt_f3();
+            break;
+        case 235:
+            alt_f4();
+            break;
+        case 236:
+            alt_f5();
+            break;
+        case 237:
+            alt_f6();
+            break;
+        case 238:
+            alt_f7();
+            break;
+        case 239:
+            alt_f8();
+            break;
+        case 240:
+            alt_f9();
+            break;
+        case 241:
+            alt_f10();
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -182,23 +237,46 @@ void perekl() {
             }
             goto_xy(18, 0);
             return;
-        case 192: case 193: case 194: case 195: case 196:
+        case 192:
+        case 193:
+        case 194:
+        case 195:
+        case 196:
             field_entry(ch_k);
             return;
-        case 187: hlp_wind(11, 4, 10, 1); break;
-        case 222: hlp2_wind(1); break;
-        case 212: hlp3_wind(1); break;
-        case 232: hlp4_wind(1); break;
-        case 223: perek_zw(); break;
-        case 224: cls_tx(); break;
-        case 225: cls_rx(); break;
+        case 187:
+            hlp_wind(11, 4, 10, 1);
+            break;
+        case 222:
+            hlp2_wind(1);
+            break;
+        case 212:
+            hlp3_wind(1);
+            break;
+        case 232:
+            hlp4_wind(1);
+            break;
+        case 223:
+            perek_zw();
+            break;
+        case 224:
+            cls_tx();
+            break;
+        case 225:
+            cls_rx();
+            break;
         case 215:
             wlist();
             zastawka2();
             break;
-        case 261: addqso(); break;
-        case 262: zastawka2(); break;
-        default: break;
+        case 261:
+            addqso();
+            break;
+        case 262:
+            zastawka2();
+            break;
+        default:
+            break;
     }
     exec_cmd(ch_k);
     bord_col(0);

@@ -1,0 +1,338 @@
+// How well the station's receiver copies a remote station, measured in
+// virtual time on the simulated line, and how fast an hour of the idle wait
+// loop runs. The receiver is priem as the terminal runs it, with received
+// letters shown in Latin. Every run sends the same text, made once from a
+// fixed seed, so the figures come out the same on every machine; they are
+// printed as Markdown tables of the character error rate at each speed step.
+// Each run owns a machine of its own and nothing outlives it.
+//
+// Two kinds of trouble are measured, each alone:
+// - a remote whose bit rate is off: +5 % is a remote 5 % faster than the
+//   speed step, its bits 1/1.05 of the nominal length;
+// - a noisy line: each whole millisecond of station time the level the
+//   receiver reads is inverted with probability p, drawn independently for
+//   every millisecond. The receiver samples once a millisecond, so this
+//   flips each sample with probability p; during the stop elements it also
+//   makes false start bits. In virtual time the receiver meets a start edge
+//   at the very microsecond it comes, so the rate figures show the
+//   receiver's own sampling grid, without the jitter of a real machine.
+//
+// The character error rate is the edit distance (insertions, deletions,
+// substitutions) between the text sent and the characters shown, over the
+// length of the text sent.
+#include <ftw.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "core/main_loop.h"
+#include "core/station_files.h"
+#include "line/alphabet.h"
+#include "line/port_lines.h"
+#include "line/receiver.h"
+#include "line/settings.h"
+#include "platform/machine.h"
+#include "platform/port.h"
+#include "platform/scenario.h"
+#include "platform/sim_line.h"
+#include "platform/station_init.h"
+#include "platform/system.h"
+#include "platform/virtual_timing.h"
+
+namespace {
+
+constexpr uint64_t kTextSeed = 0x5EED0001;
+constexpr uint64_t kNoiseSeed = 0x5EED0002;
+constexpr int kTextLength = 400;
+// Each noisy condition is run with this many noise draws over the same text,
+// so that its figure rests on enough characters to tell 1 % from 5 %.
+constexpr int kNoiseDraws = 4;
+constexpr int kFirstStep = 11, kLastStep = 5;
+
+uint64_t splitmix(uint64_t x) {
+    x += 0x9E3779B97F4A7C15ull;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+}
+
+class Random {
+  public:
+    explicit Random(uint64_t seed) : state_(seed) {}
+    uint64_t next() { return splitmix(state_++); }
+    int below(int n) { return int(next() % uint64_t(n)); }
+
+  private:
+    uint64_t state_;
+};
+
+// Words of letters, of figures and of both (as callsigns are), one blank
+// between words: the register changes come as often as in a contact.
+std::string make_text() {
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    static const char kFigures[] = "0123456789-?:().,/=+";
+    Random r(kTextSeed);
+    std::string text;
+    while (int(text.size()) < kTextLength) {
+        if (!text.empty()) text += ' ';
+        const int kind = r.below(10);  // 0..6 letters, 7..8 figures, 9 callsign
+        const int length = 1 + r.below(7);
+        for (int i = 0; i < length; ++i) {
+            const bool figure = kind == 7 || kind == 8 || (kind == 9 && i == 2);
+            text += figure ? kFigures[r.below(int(sizeof kFigures) - 1)]
+                           : kLetters[r.below(int(sizeof kLetters) - 1)];
+        }
+    }
+    text.resize(kTextLength);
+    if (text.back() == ' ') text.back() = 'K';
+    return text;
+}
+
+size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1), next(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        next[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(row, next);
+    }
+    return row[b.size()];
+}
+
+// Whether the millisecond of station time holding t is inverted.
+class Noise {
+  public:
+    Noise(double p, uint64_t seed) : p_(p), seed_(seed) {}
+    bool active() const { return p_ > 0; }
+    bool inverted(int64_t t_us) const {
+        const uint64_t h = splitmix(seed_ ^ splitmix(uint64_t(t_us / 1000)));
+        return double(h >> 11) * 0x1p-53 < p_;
+    }
+
+  private:
+    double p_;
+    uint64_t seed_;
+};
+
+// The signal input as the receiver reads it through the noise.
+class NoisyPort : public platform::Port {
+  public:
+    NoisyPort(platform::Port& line, platform::Timing& timing, const Noise& noise)
+        : line_(line), timing_(timing), noise_(noise) {}
+    void bios_init(int com, uint8_t parameters) override { line_.bios_init(com, parameters); }
+    void write(uint16_t address, uint8_t value) override { line_.write(address, value); }
+    uint8_t read(uint16_t address) override {
+        uint8_t value = line_.read(address);
+        if (platform::com_of_status_address(address) >= 0 && noise_.inverted(timing_.now_us()))
+            value ^= platform::kCts;
+        return value;
+    }
+    void release_all() noexcept override { line_.release_all(); }
+
+  private:
+    platform::Port& line_;
+    platform::Timing& timing_;
+    const Noise& noise_;
+};
+
+// The line's schedule, with every millisecond boundary added while there is
+// noise: each one may change the level read, so a waiting receiver must be
+// shown it as virtual time passes.
+class NoisyWorld : public platform::TimeListener {
+  public:
+    NoisyWorld(platform::SimLine& line, const Noise& noise) : line_(line), noise_(noise) {}
+    void time_passed(int64_t now_us) override { line_.time_passed(now_us); }
+    int64_t next_event(int64_t now_us) override {
+        const int64_t next = line_.next_event(now_us);
+        return noise_.active() ? std::min(next, (now_us / 1000 + 1) * 1000) : next;
+    }
+
+  private:
+    platform::SimLine& line_;
+    const Noise& noise_;
+};
+
+// The receiver's state as the terminal starts it, at one speed step.
+void reset_receiver(int step) {
+    skorost = int16_t(step);
+    rew_pr = 1;
+    flag_rus = 0;
+    reg_ru = 0, reg_la = 1, reg_cif = 0;
+    fl_d = fl_e = fl_pus = iz = 0;
+    xx0 = 3, yy0 = 0;
+    select_port(0);
+}
+
+// The carrier comes up, the remote sends the text from 0.1 s and then holds
+// mark for half a second; the end of the scenario ends the run.
+platform::Scenario remote_sends(const std::string& text, double bit_us) {
+    platform::Scenario sc;
+    platform::ScenarioCommand carrier;
+    carrier.kind = platform::ScenarioCommand::Kind::carrier;
+    carrier.on = true;
+    sc.commands.push_back(carrier);
+    platform::ScenarioCommand send;
+    send.kind = platform::ScenarioCommand::Kind::send;
+    send.when = platform::ScenarioCommand::When::at;
+    send.at_us = 100000;
+    send.text = text;
+    send.bit_us = bit_us;
+    sc.commands.push_back(send);
+    platform::ScenarioCommand mark;
+    mark.kind = platform::ScenarioCommand::Kind::level;
+    mark.level = 1;
+    mark.duration_us = 500000;
+    sc.commands.push_back(mark);
+    return sc;
+}
+
+// The characters priem shows while the remote sends text at bit_us.
+std::string receive(int step, const std::string& text, double bit_us, const Noise& noise) {
+    platform::SimLine line;
+    std::string error;
+    if (!line.open(remote_sends(text, bit_us), {}, nullptr, &error)) {
+        std::fprintf(stderr, "receiver bench: %s\n", error.c_str());
+        std::exit(1);
+    }
+    platform::VirtualTiming timing;
+    platform::SimPort sim_port(line, timing);
+    NoisyPort port(sim_port, timing, noise);
+    NoisyWorld world(line, noise);
+    platform::VirtualSystem system(timing, 0);
+    platform::install(nullptr, &port, &timing, &system, &world);
+    reset_receiver(step);
+    std::string shown;
+    try {
+        for (;;) {
+            // From a fixed place a shown character always moves the cursor.
+            xx0 = 3, yy0 = 1;
+            priem();
+            if (xx0 != 3 || yy0 != 1) shown += char(simwol2);
+        }
+    } catch (const platform::ProgramExit&) {
+    }
+    platform::uninstall();
+    return shown;
+}
+
+struct Condition {
+    const char* name;
+    double rate_off;  // the remote's bit rate over the nominal one, less 1
+    double flip;      // the chance of an inverted millisecond
+};
+
+double error_percent(int step, const std::string& text, const Condition& c) {
+    const double bit_us = 2000.0 * step / (1 + c.rate_off);
+    const int draws = c.flip > 0 ? kNoiseDraws : 1;
+    size_t errors = 0;
+    for (int d = 0; d < draws; ++d) {
+        const Noise noise(c.flip, splitmix(kNoiseSeed + uint64_t(d)));
+        errors += edit_distance(text, receive(step, text, bit_us, noise));
+    }
+    return 100.0 * double(errors) / double(text.size() * size_t(draws));
+}
+
+void print_table(const char* title, const std::string& text, const std::vector<Condition>& rows) {
+    std::printf("%s\n\n| |", title);
+    for (int step = kFirstStep; step >= kLastStep; --step)
+        std::printf(" %.4g Bd (%d) |", 1000.0 / (2 * step), step);
+    std::printf("\n|---|");
+    for (int step = kFirstStep; step >= kLastStep; --step) std::printf("---:|");
+    std::printf("\n");
+    for (const Condition& c : rows) {
+        std::printf("| %s |", c.name);
+        for (int step = kFirstStep; step >= kLastStep; --step)
+            std::printf(" %.2f |", error_percent(step, text, c));
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("\n");
+}
+
+double wall_s_now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+int remove_entry(const char* path, const struct stat*, int, FTW*) {
+    return remove(path);
+}
+
+// An hour of station time in the wait loop of a fresh station with no
+// carrier and no keys; returns the wall time it took in seconds, or -1.
+double idle_hour() {
+    char top[] = "/tmp/vernibox-bench-XXXXXX";
+    char old_cwd[4096];
+    if (!mkdtemp(top) || !getcwd(old_cwd, sizeof old_cwd)) return -1;
+    const std::string dir = std::string(top) + "/station";
+    std::vector<std::string> kept;
+    std::string error;
+    double wall_s = -1;
+    platform::Scenario sc;
+    if (platform::write_station(dir, station_files(), &kept, &error) &&
+        platform::parse_scenario("at 3600 end\n", &sc, &error) && chdir(dir.c_str()) == 0) {
+        platform::SimLine line;
+        if (line.open(sc, {}, nullptr, &error)) {
+            platform::VirtualTiming timing;
+            platform::SimPort port(line, timing);
+            // 2026-03-01 12:00 UTC: any fixed calendar time will do.
+            platform::VirtualSystem system(timing, 1772366400);
+            platform::install(nullptr, &port, &timing, &system, &line);
+            const double start = wall_s_now();
+            try {
+                station::main();
+            } catch (const platform::ProgramExit&) {
+            }
+            if (timing.now_us() >= 3600'000'000) wall_s = wall_s_now() - start;
+            platform::uninstall();
+        }
+        if (chdir(old_cwd) != 0) error = "cannot return to the working directory";
+    }
+    if (!error.empty()) std::fprintf(stderr, "receiver bench: %s\n", error.c_str());
+    nftw(top, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+    return wall_s;
+}
+
+}  // namespace
+
+int main() {
+    const double start = wall_s_now();
+    const std::string text = make_text();
+    std::printf("vernibox receiver bench: character error rate in %% of %d characters\n", kTextLength);
+    std::printf("(virtual time; columns: speed in baud, speed step in brackets)\n\n");
+    print_table("Remote bit rate off (+: a faster remote, shorter bits)", text,
+                {{"-10 %", -0.10, 0},
+                 {"-8 %", -0.08, 0},
+                 {"-5 %", -0.05, 0},
+                 {"-2 %", -0.02, 0},
+                 {"0 %", 0, 0},
+                 {"+2 %", 0.02, 0},
+                 {"+5 %", 0.05, 0},
+                 {"+8 %", 0.08, 0},
+                 {"+10 %", 0.10, 0}});
+    char title[160];
+    std::snprintf(title, sizeof title,
+                  "Noisy line, exact bit rate: each 1 ms of the line inverted with probability p "
+                  "(%d draws)",
+                  kNoiseDraws);
+    print_table(title, text,
+                {{"p = 1 %", 0, 0.01}, {"p = 5 %", 0, 0.05}, {"p = 10 %", 0, 0.10},
+                 {"p = 20 %", 0, 0.20}});
+    const double idle_s = idle_hour();
+    if (idle_s < 0) {
+        std::printf("Idle wait loop: the hour did not run\n");
+        return 1;
+    }
+    std::printf("Idle wait loop, 3600 s of station time: %.2f s of wall time   (< 2 s: %s)\n",
+                idle_s, idle_s < 2 ? "ok" : "MISSED");
+    std::printf("Bench wall time: %.1f s\n", wall_s_now() - start);
+    return 0;
+}

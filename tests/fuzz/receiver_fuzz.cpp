@@ -1,0 +1,99 @@
+// A libFuzzer target for the receiver and the recognisers, built with
+// AddressSanitizer: arbitrary levels on the simulated line go to one of the
+// three receiver entries, and the raw input bytes go straight to the
+// mailbox's two recognisers as received characters. Each input runs on a
+// fresh machine in virtual time and leaves nothing behind.
+//
+// The input: byte 0 picks the entry (its value mod 3: as_rcve3, as_rcve2,
+// priem), the speed step (bits 2 to 4 mod 7, steps 5 to 11), the receive
+// polarity (bit 5) and the display alphabet (bit 6). Then pairs of bytes, each one run of the line: the top bit of the
+// first is the level, the other 15 bits the length in units of 50 us (up to
+// 1.6 s). The line ends after the last run, which ends the receiving.
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "line/alphabet.h"
+#include "line/receiver.h"
+#include "line/settings.h"
+#include "line/text_transport.h"
+#include "platform/machine.h"
+#include "platform/scenario.h"
+#include "platform/sim_line.h"
+#include "platform/system.h"
+#include "platform/virtual_timing.h"
+#include "support/line_state.h"
+
+namespace {
+
+// Enough frames to cross every state of the recognisers, few enough that
+// an input of idle space, sampled millisecond by millisecond, stays fast.
+constexpr int kMaxCalls = 64;
+constexpr int64_t kUnitUs = 50;
+
+platform::Scenario line_runs(const uint8_t* data, size_t size) {
+    platform::Scenario sc;
+    for (size_t i = 1; i + 1 < size; i += 2) {
+        platform::ScenarioCommand run;
+        run.kind = platform::ScenarioCommand::Kind::level;
+        run.level = data[i] >> 7;
+        run.duration_us = int64_t((data[i] & 0x7F) << 8 | data[i + 1]) * kUnitUs;
+        sc.commands.push_back(run);
+    }
+    return sc;
+}
+
+void receive(const uint8_t* data, size_t size) {
+    platform::SimLine line;
+    std::string error;
+    if (!line.open(line_runs(data, size), {}, nullptr, &error)) std::abort();
+    platform::VirtualTiming timing;
+    platform::SimPort port(line, timing);
+    platform::VirtualSystem system(timing, 0);
+    platform::install(nullptr, &port, &timing, &system, &line);
+    test::reset_line_state();
+    const uint8_t how = size > 0 ? data[0] : 0;
+    skorost = int16_t(5 + (how >> 2 & 7) % 7);
+    rew_pr = how >> 5 & 1;
+    flag_rus = how >> 6 & 1;
+    int (*const entries[3])() = {as_rcve3, as_rcve2, priem};
+    int (*const entry)() = entries[how % 3];
+    try {
+        for (int call = 0; call < kMaxCalls; ++call) entry();
+    } catch (const platform::ProgramExit&) {
+    }
+    // One recogniser after the other and back, over state the other left.
+    for (int pass = 0; pass < 3; ++pass)
+        for (size_t i = 0; i < size; ++i)
+            (pass == 1 ? dialogue_recogniser : connect_recogniser)(data[i]);
+    platform::uninstall();
+}
+
+}  // namespace
+
+// The machine arms handlers for fatal signals the first time it is
+// installed, to release the keying lines. Here they would end the process
+// before the fuzzer and the sanitizer report the crash and keep the input,
+// so the machine arms them once now and theirs are put back.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                SIGBUS,  SIGFPE,  SIGILL, SIGABRT};
+    struct sigaction saved[sizeof kSignals / sizeof kSignals[0]];
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        sigaction(kSignals[i], nullptr, &saved[i]);
+    const std::terminate_handler terminate = std::get_terminate();
+    platform::install(nullptr, nullptr, nullptr, nullptr, nullptr);
+    platform::uninstall();
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        sigaction(kSignals[i], &saved[i], nullptr);
+    std::set_terminate(terminate);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    receive(data, size);
+    return 0;
+}
