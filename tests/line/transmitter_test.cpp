@@ -12,43 +12,18 @@
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "logbook/logbook.h"
+#include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "terminal/transmit_actions.h"
 
 namespace {
 
-using Trace = std::vector<std::pair<double, int>>;
-
-// The modem control value at time t (ms) from the trace of changes.
-int value_at(const Trace& trace, double t) {
-    int v = 0;
-    for (auto [ms, value] : trace) {
-        if (ms > t) break;
-        v = value;
-    }
-    return v;
-}
-
-// The codes of the frames in a trace: each frame starts where the line
-// goes from mark or receive state to space (2), and its bits are read in
-// their middles.
-std::vector<int> codes(const Trace& trace, double bit_ms = 22) {
-    std::vector<int> out;
-    double next_free = -1;
-    int previous = 0;
-    for (auto [ms, value] : trace) {
-        if (value == 2 && previous != 2 && ms >= next_free) {
-            int code = 0;
-            for (int k = 0; k < 5; ++k)
-                code = code * 2 + (value_at(trace, ms + bit_ms * (1.5 + k)) == 3 ? 1 : 0);
-            out.push_back(code);
-            next_free = ms + bit_ms * 7.5 - 0.5;
-        }
-        previous = value;
-    }
-    return out;
-}
+using test::codes;
+using test::heard;
+using test::Trace;
+using test::transcript;
+using test::value_at;
 
 struct Transmitter : ::testing::Test {
     test::SimMachine sim;

@@ -17,39 +17,18 @@
 #include "line/port_lines.h"
 #include "line/text_transport.h"
 #include "mailbox/message_store.h"
+#include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 
 namespace {
 
-using Trace = std::vector<std::pair<double, int>>;
-
-// The codes of the frames keyed in a trace, at 45.45 baud: a frame starts
-// where the line goes to space (2), its bits are read in their middles.
-std::vector<int> codes(const Trace& trace) {
-    auto value_at = [&](double t) {
-        int v = 0;
-        for (auto [ms, value] : trace) {
-            if (ms > t) break;
-            v = value;
-        }
-        return v;
-    };
-    std::vector<int> out;
-    double next_free = -1;
-    int previous = 0;
-    for (auto [ms, value] : trace) {
-        if (value == 2 && previous != 2 && ms >= next_free) {
-            int code = 0;
-            for (int k = 0; k < 5; ++k) code = code * 2 + (value_at(ms + 22 * (1.5 + k)) == 3);
-            out.push_back(code);
-            next_free = ms + 22 * 7.5 - 0.5;
-        }
-        previous = value;
-    }
-    return out;
-}
+using test::codes;
+using test::heard;
+using test::Trace;
+using test::transcript;
+using test::value_at;
 
 constexpr const char* kCaller = "QQ1ABC";
 constexpr const char* kOther = "QQ2XYZ";

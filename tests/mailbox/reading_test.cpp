@@ -21,61 +21,20 @@
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
 #include "platform/tx_decoder.h"
+#include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 
 namespace {
 
-using Trace = std::vector<std::pair<double, int>>;
+using test::codes;
+using test::heard;
+using test::Trace;
+using test::transcript;
+using test::value_at;
 
 const char* const kOwnRouting = "\rR:2001-07-14/09:05MSK от:QQ0QQ Tolvinsk N:5 VERNIBOX v1.10\n";
-
-// Text as the receiving end shows it with the Latin display: what the
-// station's frames for text decode to.
-std::string heard(const std::string& text) {
-    const int16_t ru = reg_ru, la = reg_la, cif = reg_cif;
-    int shift = kShiftLa;
-    std::string out;
-    for (unsigned char c : text) {
-        if (c <= 9 || c == 27) continue;
-        reg_ru = shift == kShiftRu, reg_la = shift == kShiftLa, reg_cif = shift == kShiftCif;
-        const Encoding e = encode_char(c);
-        if (e.shift >= 0) shift = e.shift;
-        if (e.code < 0) continue;
-        const unsigned char* table = shift == kShiftCif  ? abc_cif
-                                     : shift == kShiftRu ? abc_l2
-                                                         : abc_l1;
-        out += char(table[e.code]);
-    }
-    reg_ru = ru, reg_la = la, reg_cif = cif;
-    return out;
-}
-
-// Everything keyed since the machine started, decoded.
-std::string transcript(const test::SimMachine& sim) {
-    platform::TxDecoder decoder;
-    std::string out;
-    double last = 0;
-    for (auto [ms, value] : sim.trace()) {
-        const int c = decoder.change(int64_t(ms * 1000 + 0.5), uint8_t(value));
-        if (c >= 0) out += char(c);
-        last = ms;
-    }
-    const int c = decoder.advance(int64_t(last * 1000) + 1000000);
-    if (c >= 0) out += char(c);
-    return out;
-}
-
-// The modem control value at time t (ms) from the trace of changes.
-int value_at(const Trace& trace, double t) {
-    int v = 0;
-    for (auto [ms, value] : trace) {
-        if (ms > t) break;
-        v = value;
-    }
-    return v;
-}
 
 // The frames of a trace at 45.45 baud: where each starts (ms) and its code.
 std::vector<std::pair<double, int>> frames(const Trace& trace) {

@@ -20,6 +20,7 @@
 #include "logbook/logbook.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "terminal/screen_prims.h"
@@ -28,45 +29,19 @@
 
 namespace {
 
-using Trace = std::vector<std::pair<double, int>>;
+using test::codes;
+using test::heard;
+using test::Trace;
+using test::transcript;
+using test::value_at;
 
 constexpr double kBitMs = 22;  // speed step 11
-
-int value_at(const Trace& trace, double t) {
-    int v = 0;
-    for (auto [ms, value] : trace) {
-        if (ms > t) break;
-        v = value;
-    }
-    return v;
-}
-
-// The codes of the frames in a trace: a frame starts where the line goes
-// to space (2) from any other value, and its bits are read in their middles.
-std::vector<int> codes(const Trace& trace, bool reverse) {
-    std::vector<int> out;
-    double next_free = -1;
-    int previous = 0;
-    for (auto [ms, value] : trace) {
-        if (value == 2 && previous != 2 && ms >= next_free) {
-            int code = 0;
-            for (int k = 0; k < 5; ++k) {
-                const bool mark = value_at(trace, ms + kBitMs * (1.5 + k)) == 3;
-                code = code * 2 + (mark != reverse ? 1 : 0);
-            }
-            out.push_back(code);
-            next_free = ms + kBitMs * 7.5 - 0.5;
-        }
-        previous = value;
-    }
-    return out;
-}
 
 // What a receiving station prints from the trace, shift codes followed.
 std::string sent(const Trace& trace, bool reverse = false) {
     std::string out;
     int shift = kShiftLa;
-    for (int code : codes(trace, reverse)) {
+    for (int code : codes(trace, kBitMs, reverse)) {
         if (code == kShiftRu || code == kShiftLa || code == kShiftCif) {
             shift = code;
             continue;
