@@ -2,10 +2,11 @@
 
 BUILD      := build
 SAN_BUILD  := build-sanitize
+FUZZ_BUILD := build-fuzz
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   := demo
 
-.PHONY: all deps build run test test-plain test-sanitize bench clean
+.PHONY: all deps build run test test-plain test-sanitize fuzz bench clean
 
 all: build
 
@@ -21,7 +22,7 @@ run: build
 	@[ -d $(DEMO_DIR) ] || $(BUILD)/vernibox --init $(DEMO_DIR)
 	cd $(DEMO_DIR) && ../$(BUILD)/vernibox --sim ../station/demo.scn --realtime
 
-test: deps test-plain test-sanitize
+test: deps test-plain test-sanitize fuzz
 
 test-plain:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
@@ -33,8 +34,19 @@ test-sanitize:
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The receiver and the recognisers under libFuzzer and AddressSanitizer for
+# a minute, growing the corpus kept in the fuzz build.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DVERNIBOX_FUZZ=ON -DVERNIBOX_TESTS=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vernibox-fuzz-receiver
+	mkdir -p $(FUZZ_BUILD)/corpus
+	cd $(FUZZ_BUILD) && ./vernibox-fuzz-receiver -max_total_time=60 corpus
+
 bench: build
 	$(BUILD)/vernibox-bench
+	$(BUILD)/vernibox-bench-receiver
+	$(BUILD)/vernibox-bench-transmit
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

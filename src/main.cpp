@@ -16,11 +16,13 @@
 #include "core/config.h"
 #include "core/main_loop.h"
 #include "core/station_files.h"
+#include "platform/air_line.h"
 #include "platform/machine.h"
 #include "platform/real_timing.h"
 #include "platform/scenario.h"
 #include "platform/serial_port.h"
 #include "platform/sim_line.h"
+#include "platform/speaker.h"
 #include "platform/station_init.h"
 #include "platform/system.h"
 #include "platform/tty_terminal.h"
@@ -29,14 +31,40 @@
 namespace {
 
 const char kUsage[] =
-    "usage: vernibox                    run the station in the current directory\n"
-    "       vernibox --init DIR         create a ready station directory\n"
+    "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH]\n"
+    "       vernibox --init DIR\n"
+    "       vernibox --air NAME [--headless] [--speaker WHICH]\n"
     "       vernibox --sim FILE [--realtime] [--headless] [--tx FILE] [--trace FILE]\n"
-    "                           [--screen FILE]\n"
-    "                                   run on the simulated line of scenario FILE;\n"
-    "                                   --tx writes the text the station keys, decoded\n"
-    "       vernibox [--port COMn=DEVICE]\n"
-    "       vernibox --help | --version\n";
+    "                [--screen FILE] [--port COMn=DEVICE]... [--speaker WHICH]\n"
+    "       vernibox --help | --version\n"
+    "An RTTY station: a personal mailbox, a sysop console, a keyboard-to-keyboard\n"
+    "terminal and a logbook. It runs in the current directory, the station\n"
+    "directory, and keys the radio through a serial port.\n"
+    "\n"
+    "  --init DIR          create a ready station directory (never overwrites a file)\n"
+    "  --sim FILE          run on the simulated line and keyboard of scenario FILE,\n"
+    "                      in virtual time\n"
+    "  --realtime          with --sim: pace virtual time to the wall clock\n"
+    "  --headless          draw nothing (the default when standard output is not\n"
+    "                      a terminal)\n"
+    "  --tx FILE           with --sim: write what the station transmits, decoded\n"
+    "  --trace FILE        with --sim: write every change of the modem control\n"
+    "                      value as \"MS VALUE\" lines\n"
+    "  --screen FILE       with --sim: append a screen dump at every dump command\n"
+    "                      and at the end of the run\n"
+    "  --port COMn=DEVICE  serial device for COM port n, 1 to 4 (default\n"
+    "                      COM1=/dev/ttyS0 ... COM4=/dev/ttyS3)\n"
+    "  --speaker WHICH     what sounds the speaker's tone: pcspkr (the PC speaker),\n"
+    "                      alsa (the sound card), none, or auto (the first of\n"
+    "                      these that opens; the default); silent in virtual time\n"
+    "  --air NAME          in place of a serial port and a radio, join the shared\n"
+    "                      line NAME with the other stations on this machine\n"
+    "  --help              show this help and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Exit status: 0 for QUIT and other ordinary ends, 1 for Alt-X and other\n"
+    "status-1 ends, 2 for a usage, scenario or device error, 3 for the end of\n"
+    "a scenario. Keys and files: see vernibox(1).\n";
 
 struct Options {
     std::string init_dir;
@@ -45,6 +73,8 @@ struct Options {
     bool headless = false;
     platform::SimOutputs outputs;
     std::string ports[4];
+    std::string speaker = "auto";
+    std::string air;
 };
 
 int usage_error(const std::string& message) {
@@ -66,7 +96,9 @@ int parse_options(int argc, char** argv, Options* o) {
             return 0;
         }
         if (a == "--version") {
-            std::printf("vernibox %s\n", VERNIBOX_VERSION);
+            std::printf(
+                "vernibox %s\nvernibox is free software; see LICENSE for the terms of copying.\n",
+                VERNIBOX_VERSION);
             return 0;
         }
         if (a == "--init") {
@@ -90,6 +122,12 @@ int parse_options(int argc, char** argv, Options* o) {
                 spec[3] > '4' || spec[4] != '=')
                 return usage_error("--port needs COMn=DEVICE with n from 1 to 4");
             o->ports[spec[3] - '1'] = spec.substr(5);
+        } else if (a == "--speaker") {
+            if (!value(&o->speaker) || !platform::is_speaker_choice(o->speaker))
+                return usage_error("--speaker needs auto, pcspkr, alsa or none");
+        } else if (a == "--air") {
+            if (!value(&o->air) || !platform::AirPort::valid_name(o->air))
+                return usage_error("--air needs a name of 1 to 32 letters, digits, '-' and '_'");
         } else {
             return usage_error("unknown option '" + a + "' (try --help)");
         }
@@ -97,13 +135,23 @@ int parse_options(int argc, char** argv, Options* o) {
     if (o->sim_path.empty() && (o->realtime || !o->outputs.tx_path.empty() ||
                                 !o->outputs.trace_path.empty() || !o->outputs.screen_path.empty()))
         return usage_error("--realtime, --tx, --trace and --screen need --sim");
+    const bool port_given = !o->ports[0].empty() || !o->ports[1].empty() || !o->ports[2].empty() ||
+                            !o->ports[3].empty();
+    if (!o->air.empty() && (!o->sim_path.empty() || port_given))
+        return usage_error("--air cannot be combined with --sim or --port");
     return -1;
 }
 
+// From the sample directory installed with the program where there is one,
+// so that a packager's or the sysop's changes to it reach new stations;
+// else from the list built in.
 int init_station(const std::string& dir) {
     std::vector<std::string> kept;
     std::string error;
-    if (!platform::write_station(dir, station_files(), &kept, &error)) return usage_error(error);
+    const std::string sample = platform::installed_station_dir();
+    const bool made = sample.empty() ? platform::write_station(dir, station_files(), &kept, &error)
+                                     : platform::copy_station(sample, dir, &kept, &error);
+    if (!made) return usage_error(error);
     for (const std::string& name : kept)
         std::printf("vernibox: %s exists and was left alone\n", name.c_str());
     std::printf("vernibox: station directory %s is ready\n", dir.c_str());
@@ -157,11 +205,29 @@ int run_on_the_air(const Options& o) {
                               platform::linux_serial_sys());
     std::string error;
     if (!port.open_port(com, &error)) return usage_error(error);
+    std::unique_ptr<platform::Speaker> speaker = platform::open_speaker(o.speaker, &error);
+    if (!speaker) return usage_error(error);
     platform::RealTiming timing;
+    timing.set_speaker(speaker.get());
     platform::RealSystem system;
     std::unique_ptr<platform::TtyTerminal> terminal;
     if (!open_terminal(o, &terminal, &error)) return usage_error(error);
     return run_station(terminal.get(), &port, &timing, &system, nullptr);
+}
+
+// The station on the shared air of this machine, as on a serial port.
+int run_on_shared_air(const Options& o) {
+    std::string error;
+    std::unique_ptr<platform::AirPort> port = platform::AirPort::join(o.air, &error);
+    if (!port) return usage_error(error);
+    std::unique_ptr<platform::Speaker> speaker = platform::open_speaker(o.speaker, &error);
+    if (!speaker) return usage_error(error);
+    platform::RealTiming timing;
+    timing.set_speaker(speaker.get());
+    platform::RealSystem system;
+    std::unique_ptr<platform::TtyTerminal> terminal;
+    if (!open_terminal(o, &terminal, &error)) return usage_error(error);
+    return run_station(terminal.get(), port.get(), &timing, &system, nullptr);
 }
 
 int run_simulated(const Options& o) {
@@ -175,11 +241,19 @@ int run_simulated(const Options& o) {
     platform::SimLine line;
     if (!line.open(scenario, o.outputs, &platform::machine().screen, &error))
         return usage_error(error);
+    // Virtual time runs ahead of the wall clock, so there the tone is only
+    // recorded.
+    std::unique_ptr<platform::Speaker> speaker;
     std::unique_ptr<platform::Timing> timing;
-    if (o.realtime)
-        timing = std::make_unique<platform::RealTiming>();
-    else
+    if (o.realtime) {
+        speaker = platform::open_speaker(o.speaker, &error);
+        if (!speaker) return usage_error(error);
+        auto real = std::make_unique<platform::RealTiming>();
+        real->set_speaker(speaker.get());
+        timing = std::move(real);
+    } else {
         timing = std::make_unique<platform::VirtualTiming>();
+    }
     platform::SimPort port(line, *timing);
     platform::VirtualSystem system(*timing,
                                    scenario.has_clock ? scenario.clock_start : std::time(nullptr));
@@ -197,5 +271,6 @@ int main(int argc, char** argv) {
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);
+    if (!o.air.empty()) return run_on_shared_air(o);
     return o.sim_path.empty() ? run_on_the_air(o) : run_simulated(o);
 }

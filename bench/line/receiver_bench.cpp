@@ -12,10 +12,18 @@
 // - a noisy line: each whole millisecond of station time the level the
 //   receiver reads is inverted with probability p, drawn independently for
 //   every millisecond. The receiver samples once a millisecond, so this
-//   flips each sample with probability p; during the stop elements it also
-//   makes false start bits. In virtual time the receiver meets a start edge
-//   at the very microsecond it comes, so the rate figures show the
-//   receiver's own sampling grid, without the jitter of a real machine.
+//   flips each sample with probability p; while it waits for a start bit
+//   it also makes false ones.
+//
+// The wait for a start bit polls the input in a loop, and how soon a poll
+// follows the previous one decides what the receiver sees when that wait
+// begins inside the last data bit. On the air the real back end yields
+// 0.1 ms between polls while the input was last read at mark and 3 ms while
+// it was read at space; the main tables give polls that pace. The
+// simulator's own virtual time moves a repeated poll on to the next edge of
+// the line instead, so a space already on the line when the wait begins is
+// never read there; the last table shows the receiver as the scenario tests
+// see it.
 //
 // The character error rate is the edit distance (insertions, deletions,
 // substitutions) between the text sent and the characters shown, over the
@@ -54,6 +62,8 @@ constexpr int kTextLength = 400;
 // so that its figure rests on enough characters to tell 1 % from 5 %.
 constexpr int kNoiseDraws = 4;
 constexpr int kFirstStep = 11, kLastStep = 5;
+// The yields between polls of the real back end.
+constexpr int64_t kUrgentYieldUs = 100, kQuietYieldUs = 3000;
 
 uint64_t splitmix(uint64_t x) {
     x += 0x9E3779B97F4A7C15ull;
@@ -121,42 +131,54 @@ class Noise {
     uint64_t seed_;
 };
 
-// The signal input as the receiver reads it through the noise.
-class NoisyPort : public platform::Port {
+// The signal input as the receiver reads it through the noise, and the
+// level it read last.
+class ReceiverPort : public platform::Port {
   public:
-    NoisyPort(platform::Port& line, platform::Timing& timing, const Noise& noise)
+    ReceiverPort(platform::Port& line, platform::Timing& timing, const Noise& noise)
         : line_(line), timing_(timing), noise_(noise) {}
     void bios_init(int com, uint8_t parameters) override { line_.bios_init(com, parameters); }
     void write(uint16_t address, uint8_t value) override { line_.write(address, value); }
     uint8_t read(uint16_t address) override {
         uint8_t value = line_.read(address);
-        if (platform::com_of_status_address(address) >= 0 && noise_.inverted(timing_.now_us()))
-            value ^= platform::kCts;
+        if (platform::com_of_status_address(address) < 0) return value;
+        if (noise_.inverted(timing_.now_us())) value ^= platform::kCts;
+        at_mark_ = (value & platform::kCts) != 0;
         return value;
     }
     void release_all() noexcept override { line_.release_all(); }
+    bool at_mark() const { return at_mark_; }
 
   private:
     platform::Port& line_;
     platform::Timing& timing_;
     const Noise& noise_;
+    bool at_mark_ = false;
 };
 
-// The line's schedule, with every millisecond boundary added while there is
-// noise: each one may change the level read, so a waiting receiver must be
-// shown it as virtual time passes.
-class NoisyWorld : public platform::TimeListener {
+enum class Pace { air, simulator };
+
+// When virtual time moves on for polls in a row. At the pace of the air the
+// line's own edges are not told: the real back end does not know them, so
+// it meets a start edge up to one yield late. The scenario's commands still
+// run, placed at their own times, on the next step.
+class ReceiverWorld : public platform::TimeListener {
   public:
-    NoisyWorld(platform::SimLine& line, const Noise& noise) : line_(line), noise_(noise) {}
+    ReceiverWorld(platform::SimLine& line, const ReceiverPort& port, const Noise& noise, Pace pace)
+        : line_(line), port_(port), noise_(noise), pace_(pace) {}
     void time_passed(int64_t now_us) override { line_.time_passed(now_us); }
     int64_t next_event(int64_t now_us) override {
+        if (pace_ == Pace::air) return now_us + (port_.at_mark() ? kUrgentYieldUs : kQuietYieldUs);
         const int64_t next = line_.next_event(now_us);
+        // Each millisecond boundary may change the level read through noise.
         return noise_.active() ? std::min(next, (now_us / 1000 + 1) * 1000) : next;
     }
 
   private:
     platform::SimLine& line_;
+    const ReceiverPort& port_;
     const Noise& noise_;
+    Pace pace_;
 };
 
 // The receiver's state as the terminal starts it, at one speed step.
@@ -194,7 +216,8 @@ platform::Scenario remote_sends(const std::string& text, double bit_us) {
 }
 
 // The characters priem shows while the remote sends text at bit_us.
-std::string receive(int step, const std::string& text, double bit_us, const Noise& noise) {
+std::string receive(int step, const std::string& text, double bit_us, const Noise& noise,
+                    Pace pace) {
     platform::SimLine line;
     std::string error;
     if (!line.open(remote_sends(text, bit_us), {}, nullptr, &error)) {
@@ -203,8 +226,8 @@ std::string receive(int step, const std::string& text, double bit_us, const Nois
     }
     platform::VirtualTiming timing;
     platform::SimPort sim_port(line, timing);
-    NoisyPort port(sim_port, timing, noise);
-    NoisyWorld world(line, noise);
+    ReceiverPort port(sim_port, timing, noise);
+    ReceiverWorld world(line, port, noise, pace);
     platform::VirtualSystem system(timing, 0);
     platform::install(nullptr, &port, &timing, &system, &world);
     reset_receiver(step);
@@ -228,18 +251,19 @@ struct Condition {
     double flip;      // the chance of an inverted millisecond
 };
 
-double error_percent(int step, const std::string& text, const Condition& c) {
+double error_percent(int step, const std::string& text, const Condition& c, Pace pace) {
     const double bit_us = 2000.0 * step / (1 + c.rate_off);
     const int draws = c.flip > 0 ? kNoiseDraws : 1;
     size_t errors = 0;
     for (int d = 0; d < draws; ++d) {
         const Noise noise(c.flip, splitmix(kNoiseSeed + uint64_t(d)));
-        errors += edit_distance(text, receive(step, text, bit_us, noise));
+        errors += edit_distance(text, receive(step, text, bit_us, noise, pace));
     }
     return 100.0 * double(errors) / double(text.size() * size_t(draws));
 }
 
-void print_table(const char* title, const std::string& text, const std::vector<Condition>& rows) {
+void print_table(const char* title, const std::string& text, const std::vector<Condition>& rows,
+                 Pace pace) {
     std::printf("%s\n\n| |", title);
     for (int step = kFirstStep; step >= kLastStep; --step)
         std::printf(" %.4g Bd (%d) |", 1000.0 / (2 * step), step);
@@ -249,7 +273,7 @@ void print_table(const char* title, const std::string& text, const std::vector<C
     for (const Condition& c : rows) {
         std::printf("| %s |", c.name);
         for (int step = kFirstStep; step >= kLastStep; --step)
-            std::printf(" %.2f |", error_percent(step, text, c));
+            std::printf(" %.2f |", error_percent(step, text, c, pace));
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -306,26 +330,27 @@ double idle_hour() {
 int main() {
     const double start = wall_s_now();
     const std::string text = make_text();
-    std::printf("vernibox receiver bench: character error rate in %% of %d characters\n", kTextLength);
+    std::printf("vernibox receiver bench: character error rate in %% of %d characters\n",
+                kTextLength);
     std::printf("(virtual time; columns: speed in baud, speed step in brackets)\n\n");
-    print_table("Remote bit rate off (+: a faster remote, shorter bits)", text,
-                {{"-10 %", -0.10, 0},
-                 {"-8 %", -0.08, 0},
-                 {"-5 %", -0.05, 0},
-                 {"-2 %", -0.02, 0},
-                 {"0 %", 0, 0},
-                 {"+2 %", 0.02, 0},
-                 {"+5 %", 0.05, 0},
-                 {"+8 %", 0.08, 0},
-                 {"+10 %", 0.10, 0}});
-    char title[160];
+    const std::vector<Condition> rates = {
+        {"-10 %", -0.10, 0}, {"-8 %", -0.08, 0}, {"-5 %", -0.05, 0},
+        {"-2 %", -0.02, 0},  {"0 %", 0, 0},      {"+2 %", 0.02, 0},
+        {"+5 %", 0.05, 0},   {"+8 %", 0.08, 0},  {"+10 %", 0.10, 0}};
+    print_table(
+        "Remote bit rate off (+: a faster remote, shorter bits), polls at the pace of the air",
+        text, rates, Pace::air);
+    char title[200];
     std::snprintf(title, sizeof title,
                   "Noisy line, exact bit rate: each 1 ms of the line inverted with probability p "
-                  "(%d draws)",
+                  "(%d draws), polls at the pace of the air",
                   kNoiseDraws);
-    print_table(title, text,
-                {{"p = 1 %", 0, 0.01}, {"p = 5 %", 0, 0.05}, {"p = 10 %", 0, 0.10},
-                 {"p = 20 %", 0, 0.20}});
+    print_table(
+        title, text,
+        {{"p = 1 %", 0, 0.01}, {"p = 5 %", 0, 0.05}, {"p = 10 %", 0, 0.10}, {"p = 20 %", 0, 0.20}},
+        Pace::air);
+    print_table("Remote bit rate off, polls as the simulator's virtual time moves them", text,
+                rates, Pace::simulator);
     const double idle_s = idle_hour();
     if (idle_s < 0) {
         std::printf("Idle wait loop: the hour did not run\n");

@@ -156,11 +156,18 @@ bool report_speed(int step, RecordingPort& port) {
     const Spread e = spread_of(element_error), fr = spread_of(frame_error);
     std::printf("Speed step %d (%.4g Bd): %zu characters as %zu frames in %.2f s\n", step,
                 1000.0 / (2 * step), sizeof kText - 1, frames, seconds);
-    std::printf("  elements (%d ms, stop %d ms), %zu: error median %.1f us, p99 %.1f us, max %.1f us\n",
-                2 * step, 3 * step, element_error.size(), e.median, e.p99, e.max);
     std::printf(
-        "  frames (%d ms): error median %.1f us, p99 %.1f us, max %.1f us   (p99 < 100 us: %s)\n",
-        15 * step, fr.median, fr.p99, fr.max, verdict(fr.p99 < 100));
+        "  elements (%d ms, stop %d ms), %zu: error median %.1f us, p99 %.1f us, max %.1f us\n",
+        2 * step, 3 * step, element_error.size(), e.median, e.p99, e.max);
+    // A late element that the chain makes good in the next frame shows in
+    // two frames, one long and one short: the count tells such stalls apart
+    // from a spread.
+    const auto off = std::count_if(frame_error.begin(), frame_error.end(),
+                                   [](double x) { return std::fabs(x) >= 100; });
+    std::printf(
+        "  frames (%d ms): error median %.1f us, p99 %.1f us, max %.1f us, %td off by 0.1 ms or "
+        "more   (p99 < 100 us: %s)\n",
+        15 * step, fr.median, fr.p99, fr.max, off, verdict(fr.p99 < 100));
     std::printf("  processor time: %.1f ms per second of transmission (%.1f %% of one core)\n",
                 double(cpu_used) / 1e3 / seconds, double(cpu_used) / 1e4 / seconds);
     return true;

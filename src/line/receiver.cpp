@@ -2,6 +2,14 @@
 // is judged by the raw level whatever the receive polarity; the stop bit is
 // not examined, so the time after the fifth bit is left for the
 // recogniser, the display and the return to the start-bit wait.
+//
+// Each data bit is judged by 2 x skorost - 1 samples, one a millisecond,
+// taken inside its own bit: the samples of bit k come 1 to 2 x skorost - 1
+// ms after its start. Taken one directly after the other, the windows
+// would lose a millisecond a bit against the line and the fifth would lie
+// half in the fourth bit at 100 baud, where every character with unequal
+// fourth and fifth bits came out wrong; the pause of one sample between
+// the windows keeps every speed of the line receivable.
 #include "line/receiver.h"
 
 #include <cstring>
@@ -11,9 +19,9 @@
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "mailbox/sysop_console.h"
-#include "terminal/terminal_loop.h"
 #include "platform/pc.h"
 #include "terminal/screen_prims.h"
+#include "terminal/terminal_loop.h"
 
 uint16_t simw_nom = 0;
 unsigned char simwol2 = 0;
@@ -39,8 +47,12 @@ int receive_frame(void (*on_key)()) {
             ++zeros;
     }
     if (ones > zeros) return -1;
+    // From the last start sample (n - 2 ms) to the first sample of bit 1
+    // (n + 1 ms).
+    delay_ms(2);
     int code = 0;
     for (int bit = 0; bit < 5; ++bit) {
+        if (bit > 0) delay_ms(1);
         int for_one = 0;
         for (int i = 0; i < n - 1; ++i) {
             delay_ms(1);
@@ -116,7 +128,9 @@ int priem() {
     return 0;
 }
 
-static void open_console() { sysop(); }
+static void open_console() {
+    sysop();
+}
 
 int as_rcve2() {
     if (!receive_char(open_console)) return 0;

@@ -194,14 +194,26 @@ struct Ending {
 };
 constexpr Ending kTildeEndings[] = {{'~', 0}, {'$', kShift}, {'^', kCtrl}, {'@', kCtrl | kShift}};
 
-// ESC and a key that is not a letter: Alt and that key.
+// ESC and a key that is not a letter: Alt and that key. Alt-1 .. Alt-9 and
+// Alt-0 stand for Alt-F1 .. Alt-F10, which desktops and the Linux console
+// keep for themselves; the program has no use for the Alt-digits' own codes.
 struct AltKey {
     uint8_t byte;
     uint8_t scan;
 };
 constexpr AltKey kAltKeys[] = {
-    {'1', 0x78}, {'2', 0x79}, {'3', 0x7A}, {'4', 0x7B}, {'5', 0x7C}, {'6', 0x7D},
-    {'7', 0x7E}, {'8', 0x7F}, {'9', 0x80}, {'0', 0x81}, {'-', 0x82}, {'=', 0x83},
+    {'1', scan::kAltF1},
+    {'2', scan::kAltF1 + 1},
+    {'3', scan::kAltF1 + 2},
+    {'4', scan::kAltF1 + 3},
+    {'5', scan::kAltF1 + 4},
+    {'6', scan::kAltF1 + 5},
+    {'7', scan::kAltF1 + 6},
+    {'8', scan::kAltF1 + 7},
+    {'9', scan::kAltF1 + 8},
+    {'0', scan::kAltF1 + 9},
+    {'-', 0x82},
+    {'=', 0x83},
 };
 
 // A CSI sequence that has not ended after this many bytes is noise.

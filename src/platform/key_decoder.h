@@ -3,8 +3,9 @@
 // Esc, Backspace, Tab, Ctrl-letters, F1..F12 with Shift, Ctrl and Alt,
 // Home, End, PgUp, PgDn, Insert, Delete, the arrows, and Alt-letters. Knows
 // the xterm forms (CSI 1;m P, CSI n;m ~, SS3 P..S), the VT220 and Linux
-// console forms (CSI n ~, CSI [ A..E) and ESC-prefixed Alt. A pure function
-// over a table; no state.
+// console forms (CSI n ~, CSI [ A..E) and ESC-prefixed Alt; Alt-1 .. Alt-9
+// and Alt-0 give Alt-F1 .. Alt-F10, which desktops keep for themselves. A
+// pure function over a table; no state.
 #pragma once
 
 #include <cstddef>

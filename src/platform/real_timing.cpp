@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "platform/speaker.h"
+
 namespace platform {
 namespace {
 
@@ -126,14 +128,17 @@ void RealTiming::poll(bool urgent) {
 
 void RealTiming::tone(unsigned hz) {
     tone_hz_.store(hz, std::memory_order_relaxed);
+    if (Speaker* s = speaker_.load(std::memory_order_relaxed)) s->tone(hz);
 }
 
 void RealTiming::tone_off() {
     tone_hz_.store(0, std::memory_order_relaxed);
+    if (Speaker* s = speaker_.load(std::memory_order_relaxed)) s->off();
 }
 
 void RealTiming::silence() noexcept {
     tone_hz_.store(0, std::memory_order_relaxed);
+    if (Speaker* s = speaker_.load(std::memory_order_relaxed)) s->silence();
 }
 
 void RealTiming::tell_listener() {

@@ -2,7 +2,8 @@
 // monotonic clock, waits that sleep until just before their deadline and
 // spin the rest, and polls that give the processor away while a caller loops
 // on an input. It owns the chain of wait deadlines, whether a wait came since
-// the last poll, and the speaker tone (kept as a number only: no sound yet).
+// the last poll, and the speaker tone; the sound itself is the speaker's
+// (none until one is set).
 #pragma once
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include "platform/timing.h"
 
 namespace platform {
+
+class Speaker;
 
 class RealTiming : public Timing {
   public:
@@ -24,6 +27,10 @@ class RealTiming : public Timing {
     void tone(unsigned hz) override;
     void tone_off() override;
     void silence() noexcept override;
+
+    // The speaker that sounds the tone from now on; it must outlive its use
+    // here, null for none.
+    void set_speaker(Speaker* speaker) { speaker_.store(speaker, std::memory_order_relaxed); }
 
     // The frequency the speaker is set to in hertz; 0 while it is off.
     unsigned current_tone() const { return tone_hz_.load(std::memory_order_relaxed); }
@@ -44,6 +51,8 @@ class RealTiming : public Timing {
     // Written from a signal handler by silence().
     std::atomic<unsigned> tone_hz_{0};
     static_assert(std::atomic<unsigned>::is_always_lock_free);
+    std::atomic<Speaker*> speaker_{nullptr};
+    static_assert(std::atomic<Speaker*>::is_always_lock_free);
 };
 
 }  // namespace platform

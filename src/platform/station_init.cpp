@@ -5,14 +5,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
 
 #include "platform/dos_file.h"
 
 namespace platform {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 bool make_dir(const std::string& path, std::string* error) {
     if (mkdir(path.c_str(), 0777) == 0 || errno == EEXIST) {
@@ -23,6 +30,27 @@ bool make_dir(const std::string& path, std::string* error) {
     return false;
 }
 
+// Writes a file that does not exist yet; one that exists is left as it is
+// and its name `rel` goes to `kept`.
+bool put_file(const std::string& path, const std::string& rel, const std::string& bytes,
+              std::vector<std::string>* kept, std::string* error) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == EEXIST) {
+            kept->push_back(rel);
+            return true;
+        }
+        *error = "cannot create " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
+    if (close(fd) != 0 || !ok) {
+        *error = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
 std::string dos_text(const std::string& text) {
     std::string out;
     for (char c : text) {
@@ -30,6 +58,26 @@ std::string dos_text(const std::string& text) {
         out += c;
     }
     return out;
+}
+
+bool is_dir(const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string own_bin_dir() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? "" : exe.parent_path().string();
+}
+
+bool read_bytes(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *bytes = s.str();
+    return !in.bad();
 }
 
 }  // namespace
@@ -46,21 +94,47 @@ bool write_station(const std::string& dir, const std::vector<StationFile>& files
             if (!make_dir(path, error)) return false;
             continue;
         }
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            if (errno == EEXIST) {
-                kept->push_back(rel);
-                continue;
-            }
-            *error = "cannot create " + path + ": " + std::strerror(errno);
+        if (!put_file(path, rel, dos_text(f.text), kept, error)) return false;
+    }
+    return true;
+}
+
+std::string installed_station_dir() {
+    const std::string bin = own_bin_dir();
+    if (!bin.empty()) {
+        const std::string beside = bin + "/" VERNIBOX_DATADIR_FROM_BINDIR "/station";
+        if (is_dir(beside)) return fs::path(beside).lexically_normal().string();
+    }
+    const std::string configured = VERNIBOX_DATADIR "/station";
+    return is_dir(configured) ? configured : "";
+}
+
+bool copy_station(const std::string& from, const std::string& dir, std::vector<std::string>* kept,
+                  std::string* error) {
+    // Sorted, each directory comes before what it holds.
+    std::vector<fs::path> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(from, ec), end; !ec && it != end; it.increment(ec))
+        names.push_back(it->path().lexically_relative(from));
+    if (ec) {
+        *error = "cannot read " + from + ": " + ec.message();
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    if (!make_dir(dir, error)) return false;
+    for (const fs::path& name : names) {
+        const std::string source = (fs::path(from) / name).string();
+        const std::string path = dir + "/" + name.string();
+        if (is_dir(source)) {
+            if (!make_dir(path, error)) return false;
+            continue;
+        }
+        std::string bytes;
+        if (!read_bytes(source, &bytes)) {
+            *error = "cannot read " + source;
             return false;
         }
-        const std::string bytes = dos_text(f.text);
-        const bool ok = ::write(fd, bytes.data(), bytes.size()) == ssize_t(bytes.size());
-        if (close(fd) != 0 || !ok) {
-            *error = "cannot write " + path;
-            return false;
-        }
+        if (!put_file(path, name.string(), bytes, kept, error)) return false;
     }
     return true;
 }

@@ -1,4 +1,5 @@
-// Writes a new station directory from a list of files, creating the
+// Writes a new station directory, from the built-in list of files or as a
+// copy of the sample directory installed with the program, creating the
 // directories it needs and never replacing a file that exists.
 #pragma once
 
@@ -13,5 +14,17 @@ namespace platform {
 // made; `kept` receives the names of the files left alone.
 bool write_station(const std::string& dir, const std::vector<StationFile>& files,
                    std::vector<std::string>* kept, std::string* error);
+
+// The installed sample station directory: share/vernibox/station beside the
+// program's own bin directory (so that an installation moved elsewhere, or
+// made with another prefix, finds its own), else the one under the data
+// directory the build was configured for. Empty when neither exists.
+std::string installed_station_dir();
+
+// Copies every directory and file below `from` into `dir`, byte for byte,
+// as write_station does: returns false with a message when something cannot
+// be read or made; `kept` receives the names of the files left alone.
+bool copy_station(const std::string& from, const std::string& dir, std::vector<std::string>* kept,
+                  std::string* error);
 
 }  // namespace platform

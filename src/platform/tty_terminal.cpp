@@ -345,12 +345,14 @@ void TtyTerminal::read_keys(Keyboard& keyboard) {
     if (!active_) return;
     pull_input();
     if (pending_len_ == 0) return;
-    const bool quiet = !input_open_ || monotonic_ns() - last_byte_ns_ >= kEscTimeoutNs;
+    const int64_t now = monotonic_ns();
+    const bool quiet = !input_open_ || now - last_byte_ns_ >= kEscTimeoutNs;
     size_t used = 0;
     while (used < pending_len_) {
         const DecodedKey d = decode_key(pending_ + used, pending_len_ - used, quiet);
         if (d.consumed == 0) break;
-        if (d.has_key) keyboard.push(d.key);
+        if (d.has_key)
+            if (const auto key = key_prefix_.take(d.key, now)) keyboard.push(*key);
         used += d.consumed;
     }
     std::memmove(pending_, pending_ + used, pending_len_ - used);

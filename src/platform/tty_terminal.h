@@ -2,8 +2,9 @@
 // in the user's terminal (alternate screen, UTF-8 glyphs, 16 colours, blink,
 // the border colour around the grid) and the keys typed there decoded into
 // BIOS key words. Owns the terminal's saved settings, a copy of the cells as
-// last drawn, the bytes of a key sequence still coming in, and the SIGWINCH
-// handler while the terminal is taken over.
+// last drawn, the bytes of a key sequence still coming in, the Ctrl-] key
+// sequence under way, and the SIGWINCH handler while the terminal is taken
+// over.
 #pragma once
 
 #include <signal.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/key_prefix.h"
 #include "platform/keyboard.h"
 #include "platform/screen.h"
 #include "platform/terminal.h"
@@ -81,6 +83,7 @@ class TtyTerminal final : public Terminal {
     uint8_t pending_[kPendingBytes] = {};
     size_t pending_len_ = 0;
     int64_t last_byte_ns_ = 0;
+    KeyPrefix key_prefix_;
 };
 
 // The parts of drawing that need no terminal.

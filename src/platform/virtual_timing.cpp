@@ -28,13 +28,16 @@ void VirtualTiming::wait_s(int s) {
     if (s > 0) advance_to(now_ + int64_t(s) * 1000000);
 }
 
-void VirtualTiming::poll(bool) {
+void VirtualTiming::poll(bool urgent) {
     // A poll right after one that moved time reads at the moment it reached:
     // loops poll the keyboard and the signal input in turn, and both must
-    // see the input that changed there.
+    // see the input that changed there. While the line is at mark, time
+    // stops a microsecond short of the next change, so that a loop that
+    // tests for the mark level before it waits for a start bit (the
+    // terminal's) still sees the mark, as it would on the PC.
     if (polled_last_ && !moved_last_) {
         int64_t target = now_ + kMaxPollStepUs;
-        if (listener_) target = std::min(target, listener_->next_event(now_));
+        if (listener_) target = std::min(target, listener_->next_event(now_) - (urgent ? 1 : 0));
         // Nothing can change sooner than a microsecond from now.
         advance_to(std::max(target, now_ + 1));
         moved_last_ = true;

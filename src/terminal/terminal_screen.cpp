@@ -72,6 +72,9 @@ const char* const help3[7] = {
     "лекта KELSOVAR.                                          ",
 };
 
+// The last row also shows how to type a function key that the desktop or
+// the terminal keeps for itself: Ctrl-], then s, c or a for Shift, Ctrl or
+// Alt, then n, one of 1 .. 9, 0, -, = for F1 .. F12.
 const char* const help4[11] = {
     "                 Дополнительное   меню                  ",
     "Ctrl-F1 - инфо о программе   Shift-F1 -  инфо о програм.",
@@ -83,7 +86,7 @@ const char* const help4[11] = {
     "Ctrl-F7 - передать t7.msg    <Home>- выход на передачу  ",
     "Ctrl-F8 - передать t8.msg    <Esc> - срочый выход       ",
     "Ctrl-F9 - передать t9.msg    <PgUP>- переключен.РУС/ЛАТ ",
-    "                             <PgDN>- позывной корреспон.",
+    "Ctrl-] [s/c/a]n - [S/C/A-]Fn <PgDN>- позывной корреспон.",
 };
 
 namespace {

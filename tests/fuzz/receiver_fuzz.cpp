@@ -1,14 +1,16 @@
 // A libFuzzer target for the receiver and the recognisers, built with
 // AddressSanitizer: arbitrary levels on the simulated line go to one of the
 // three receiver entries, and the raw input bytes go straight to the
-// mailbox's two recognisers as received characters. Each input runs on a
-// fresh machine in virtual time and leaves nothing behind.
+// mailbox's two recognisers as received characters. Each input starts from
+// a fresh machine in virtual time and the line state the program starts
+// with.
 //
 // The input: byte 0 picks the entry (its value mod 3: as_rcve3, as_rcve2,
 // priem), the speed step (bits 2 to 4 mod 7, steps 5 to 11), the receive
-// polarity (bit 5) and the display alphabet (bit 6). Then pairs of bytes, each one run of the line: the top bit of the
-// first is the level, the other 15 bits the length in units of 50 us (up to
-// 1.6 s). The line ends after the last run, which ends the receiving.
+// polarity (bit 5) and the display alphabet (bit 6). Then pairs of bytes,
+// each one run of the line: the top bit of the first is the level, the
+// other 15 bits the length in units of 50 us (up to 1.6 s). The line ends
+// after the last run, which ends the receiving.
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +31,9 @@
 
 namespace {
 
-// Enough frames to cross every state of the recognisers, few enough that
-// an input of idle space, sampled millisecond by millisecond, stays fast.
+// Enough frames for words and commands to come through the receiver, few
+// enough that an input of steady space, which the receiver samples
+// millisecond by millisecond, stays fast.
 constexpr int kMaxCalls = 64;
 constexpr int64_t kUnitUs = 50;
 
@@ -79,8 +82,8 @@ void receive(const uint8_t* data, size_t size) {
 // before the fuzzer and the sanitizer report the crash and keep the input,
 // so the machine arms them once now and theirs are put back.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    constexpr int kSignals[] = {SIGINT,  SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                SIGBUS,  SIGFPE,  SIGILL, SIGABRT};
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                SIGBUS, SIGFPE,  SIGILL, SIGABRT};
     struct sigaction saved[sizeof kSignals / sizeof kSignals[0]];
     for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
         sigaction(kSignals[i], nullptr, &saved[i]);

@@ -93,10 +93,10 @@ TEST_F(Receiver, ASteadySpaceDecodesCodeZeroAndShowsNothing) {
     EXPECT_EQ(simw_nom, 0);
     EXPECT_EQ(reg_ru, 1);
     EXPECT_EQ(yy0, 0);
-    // 20 + 5 x 21 samples after the start edge, which the wait for it found
-    // within one poll step.
-    EXPECT_GE(sim->timing().now_us(), 125000);
-    EXPECT_LE(sim->timing().now_us(), 125000 + platform::VirtualTiming::kMaxPollStepUs);
+    // 20 + 5 x 21 samples and the pauses between the windows (131 ms) after
+    // the start edge, which the wait for it found within one poll step.
+    EXPECT_GE(sim->timing().now_us(), 131000);
+    EXPECT_LE(sim->timing().now_us(), 131000 + platform::VirtualTiming::kMaxPollStepUs);
 }
 
 TEST_F(Receiver, ReversedPolarityCountsSpaceSamplesAsOnes) {
@@ -108,6 +108,19 @@ TEST_F(Receiver, ReversedPolarityCountsSpaceSamplesAsOnes) {
     rew_pr = 0;
     priem();
     EXPECT_EQ(simw_nom, 31);
+}
+
+TEST_F(Receiver, EverySpeedOfTheLineIsReceived) {
+    // T (00001) and K (11110) differ in their fourth and fifth bits: a
+    // window that drifted into the fourth bit would get the fifth wrong.
+    for (int16_t step = 5; step <= 11; ++step) {
+        const double bit_ms = 2.0 * step;
+        std::string s = "carrier on\nat 0.1 level 1 1\n";
+        for (int code : latin_text("TKTK")) s += test::frame_levels(code, bit_ms, bit_ms * 1.5);
+        start(s + "at 1000 end\n");
+        skorost = step;
+        EXPECT_EQ(receive(4), "TKTK") << step;
+    }
 }
 
 TEST_F(Receiver, DataBitsAreDecidedByMajority) {

@@ -157,15 +157,19 @@ const KeyCase kKeys[] = {
      "a",
      0x1E00},
     {"\x1Bq", 0x1000},
+    // Alt and a digit: Alt and the function key of that number.
     {"\x1B"
      "1",
-     0x7800},
+     0x6800},
+    {"\x1B"
+     "4",
+     0x6B00},
     {"\x1B"
      "9",
-     0x8000},
+     0x7000},
     {"\x1B"
      "0",
-     0x8100},
+     0x7100},
     {"\x1B-", 0x8200},
     {"\x1B=", 0x8300},
 };

@@ -14,7 +14,7 @@ bool shows(const test::ScreenDump& d, const std::string& text) {
     return false;
 }
 
-TEST(Console, LeavesAMessageListsItAndQuits) {
+TEST(ConsoleSession, LeavesAMessageListsItAndQuits) {
     const test::StationRun run = test::run_station("console_entry.scn");
     ASSERT_EQ(run.status, 0) << run.error_output;  // QUIT
     ASSERT_EQ(run.dumps.size(), 3u);
@@ -42,7 +42,7 @@ TEST(Console, LeavesAMessageListsItAndQuits) {
 
 namespace {
 
-TEST(Dialogue, ACallerLeavesAMessageAndSaysGoodbye) {
+TEST(RemoteDialogue, ACallerLeavesAMessageAndSaysGoodbye) {
     const test::StationRun run = test::run_station("remote_session.scn");
     ASSERT_EQ(run.status, 3) << run.error_output;
     // What the caller received, shown in Latin as a receiver with the Latin

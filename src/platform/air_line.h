@@ -1,0 +1,77 @@
+// The shared air: a real-time line that stations on one machine join by
+// name, in place of a serial port and a radio. What a station keys (the DTR
+// level while RTS is on) is what every other station reads on CTS at the
+// moment of its read; while nobody keys, the line is at mark, as an idle
+// carrier would hold it. The line is a POSIX shared memory object with one
+// slot per station, read and written with lock-free atomics only, so that
+// a read costs no system call and release_all is safe in a signal handler.
+// Owns the mapping of the line, this station's slot and generation, and
+// what it last learnt about whether the other stations' processes live.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/port.h"
+
+namespace platform {
+
+class AirPort final : public Port {
+  public:
+    static constexpr int kMaxStations = 8;
+    static constexpr size_t kMaxNameLength = 32;
+
+    // 1 to kMaxNameLength letters, digits, '-' and '_'.
+    static bool valid_name(const std::string& name);
+    // The name of the line's shared memory object, for shm_open.
+    static std::string object_name(const std::string& name);
+
+    // Joins the line, making it when no station is on it: frees the slots
+    // of stations whose process has ended and takes a free one, not keying.
+    // Null with a one-line message when the name is not valid, the object
+    // cannot be used or every slot is taken.
+    static std::unique_ptr<AirPort> join(const std::string& name, std::string* error);
+
+    AirPort(const AirPort&) = delete;
+    AirPort& operator=(const AirPort&) = delete;
+    // Unkeys and frees the slot; the last station to leave removes the line.
+    ~AirPort() override;
+
+    void bios_init(int, uint8_t) override {}
+    // Every port's control register keys the one line: RTS on sends the DTR
+    // level (on is mark), RTS off sends nothing.
+    void write(uint16_t address, uint8_t value) override;
+    // Every port's status register: kCts unless another station keys space
+    // now; the other status bits read 0. Any other address reads 0xFF.
+    uint8_t read(uint16_t address) override;
+    // One atomic store: this station keys nothing.
+    void release_all() noexcept override;
+
+    // What the other stations key now: -1 when none does, 0 when one keys
+    // space (space wins over mark, as two carriers garble each other), else
+    // 1. The station's own keying is not part of it.
+    int others_level();
+
+  private:
+    struct Line;
+
+    AirPort(std::string object, int fd, Line* line, int slot, uint64_t generation);
+    bool alive(int slot, uint64_t owner);
+
+    const std::string object_;
+    const int fd_;  // held for the lock that orders joining and leaving
+    Line* const line_;
+    const int slot_;
+    const uint64_t generation_;
+    // Whether the process that owned each slot lived when last asked, and
+    // when that was: a slot's owner is asked again after a while, so that a
+    // read costs a system call only now and then.
+    std::array<uint64_t, kMaxStations> asked_owner_{};
+    std::array<int64_t, kMaxStations> asked_ns_{};
+    std::array<bool, kMaxStations> owner_alive_{};
+};
+
+}  // namespace platform

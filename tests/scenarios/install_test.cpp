@@ -1,0 +1,188 @@
+// `cmake --install` into a fresh prefix: the program, its manual page and
+// the sample station directory land where a Linux system keeps them, the
+// sample holds exactly the files built into the program, and the installed
+// program's --init copies the installed sample (and falls back to the
+// built-in files without it).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "core/station_files.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+    int status;
+    std::string out;
+};
+
+// Runs a shell command; its standard output (and what it sends to 2>&1).
+Result run(const std::string& cmd) {
+    Result r{-1, ""};
+    FILE* p = popen((cmd + " </dev/null").c_str(), "r");
+    if (!p) return r;
+    char buf[512];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
+    const int raw = pclose(p);
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return r;
+}
+
+std::string shell_word(const std::string& path) {
+    return "'" + path + "'";
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+std::string crlf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string unix_name(const std::string& dos_name) {
+    char name[512];
+    platform::dos_path(dos_name.c_str(), name, sizeof name);
+    return name;
+}
+
+// Every directory (with a trailing '/') and file below dir.
+std::set<std::string> tree(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::string name = e.path().lexically_relative(dir).string();
+        if (e.is_directory()) name += '/';
+        names.insert(name);
+    }
+    return names;
+}
+
+// Checks that dir holds the built-in station files and nothing else.
+void expect_built_in_station(const std::string& dir) {
+    std::set<std::string> expected;
+    for (const StationFile& f : station_files()) {
+        const std::string name = unix_name(f.dos_name);
+        expected.insert(name);
+        if (name.back() != '/') {
+            EXPECT_EQ(slurp(dir + "/" + name), crlf(f.text)) << name;
+        }
+    }
+    EXPECT_EQ(tree(dir), expected);
+}
+
+class InstallTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vernibox-install-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        root_ = tmpl;
+        prefix_ = root_ + "/prefix";
+        const Result r =
+            run(shell_word(VERNIBOX_CMAKE) + " --install " + shell_word(VERNIBOX_BUILD_DIR) +
+                " --prefix " + shell_word(prefix_) + " 2>&1");
+        ASSERT_EQ(r.status, 0) << r.out;
+        sample_ = prefix_ + "/share/vernibox/station";
+        program_ = prefix_ + "/bin/vernibox";
+    }
+    void TearDown() override {
+        if (!root_.empty()) {
+            EXPECT_EQ(std::system(("rm -rf " + shell_word(root_)).c_str()), 0);
+        }
+    }
+
+    Result vernibox(const std::string& args) { return run(shell_word(program_) + " " + args); }
+
+    std::string root_, prefix_, sample_, program_;
+};
+
+TEST_F(InstallTest, PutsTheProgramTheManualAndTheSampleInTheirPlaces) {
+    EXPECT_EQ(access(program_.c_str(), X_OK), 0);
+    EXPECT_NE(slurp(prefix_ + "/share/man/man1/vernibox.1").find(".TH VERNIBOX 1"),
+              std::string::npos);
+    EXPECT_EQ(slurp(prefix_ + "/share/vernibox/demo.scn"),
+              slurp(VERNIBOX_SOURCE_DIR "/station/demo.scn"));
+    expect_built_in_station(sample_);
+}
+
+TEST_F(InstallTest, InitCopiesTheInstalledSample) {
+    // A packager's or the sysop's own greeting and an extra text.
+    { std::ofstream(sample_ + "/FILES/priwet.txt", std::ios::binary) << "QRV 73\r\n"; }
+    { std::ofstream(sample_ + "/extra.msg", std::ios::binary) << "EXTRA\r\n"; }
+    const std::string station = root_ + "/st";
+    const Result r = vernibox("--init " + shell_word(station) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(tree(station), tree(sample_));
+    EXPECT_EQ(slurp(station + "/FILES/priwet.txt"), "QRV 73\r\n");
+    EXPECT_EQ(slurp(station + "/extra.msg"), "EXTRA\r\n");
+    EXPECT_EQ(slurp(station + "/mailbox.cfg"), slurp(sample_ + "/mailbox.cfg"));
+
+    // Never over a file that exists.
+    { std::ofstream(station + "/FILES/last.msg", std::ios::binary) << "42\r\n"; }
+    const Result again = vernibox("--init " + shell_word(station) + " 2>&1");
+    EXPECT_EQ(again.status, 0);
+    EXPECT_NE(again.out.find("FILES/last.msg exists and was left alone"), std::string::npos)
+        << again.out;
+    EXPECT_EQ(slurp(station + "/FILES/last.msg"), "42\r\n");
+}
+
+TEST_F(InstallTest, InitWithoutAnInstalledSampleWritesTheBuiltInFiles) {
+    if (fs::is_directory(VERNIBOX_DATADIR "/station"))
+        GTEST_SKIP() << "a sample is installed under " VERNIBOX_DATADIR;
+    fs::remove_all(sample_);
+    const std::string station = root_ + "/st";
+    const Result r = vernibox("--init " + shell_word(station) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    expect_built_in_station(station);
+}
+
+TEST_F(InstallTest, VersionAndHelpAnswerAsUsersExpect) {
+    const Result v = vernibox("--version");
+    EXPECT_EQ(v.status, 0);
+    EXPECT_EQ(v.out.rfind("vernibox " VERNIBOX_VERSION "\n", 0), 0u) << v.out;
+    EXPECT_NE(v.out.find("free software"), std::string::npos) << v.out;
+    EXPECT_NE(v.out.find("LICENSE"), std::string::npos) << v.out;
+
+    const Result h = vernibox("--help");
+    EXPECT_EQ(h.status, 0);
+    for (const char* option : {"--init", "--sim", "--realtime", "--headless", "--tx", "--trace",
+                               "--screen", "--port", "--speaker", "--air", "--help", "--version"})
+        EXPECT_NE(h.out.find(option), std::string::npos) << option;
+    EXPECT_NE(h.out.find("vernibox(1)"), std::string::npos);
+}
+
+TEST_F(InstallTest, ManualPageRendersWithoutWarnings) {
+    if (run("command -v man >/dev/null").status != 0) GTEST_SKIP() << "no man here";
+    const std::string page = prefix_ + "/share/man/man1/vernibox.1";
+    const std::string errors = root_ + "/man-errors";
+    const Result r = run("LC_ALL=C.UTF-8 MANPAGER=cat MANWIDTH=80 man --warnings=all -l " +
+                         shell_word(page) + " 2>" + shell_word(errors));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(slurp(errors), "");
+    for (const char* part :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "KEYS", "EXIT STATUS", "SEE ALSO",
+          "vernibox " VERNIBOX_VERSION, "--tx FILE", "--port COMn=DEVICE", "mailbox.cfg",
+          "Ctrl-] c 4", "Alt-F1", VERNIBOX_DATADIR "/station"})
+        EXPECT_NE(r.out.find(part), std::string::npos) << part;
+}
+
+}  // namespace
