@@ -71,3 +71,35 @@ TEST(RemoteDialogue, ACallerLeavesAMessageAndSaysGoodbye) {
 }
 
 }  // namespace
+
+namespace {
+
+size_t count(const std::string& s, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = s.find(piece); at != std::string::npos; at = s.find(piece, at + 1)) ++n;
+    return n;
+}
+
+TEST(RemoteDialogue, TheAddresseeReadsKillsAndFindsNothingMore) {
+    const test::StationRun run = test::run_station("two_callers.scn");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    // The second caller is greeted with its new mail, reads it once, and
+    // the second RN and the LM after the kill find nothing.
+    const size_t second = run.tx.find("QQ2XYZ... ");
+    ASSERT_NE(second, std::string::npos) << run.tx;
+    const std::string to_second = run.tx.substr(second);
+    EXPECT_NE(to_second.find("  A1  PN  QQ2XYZ          QQ1ABC    For you"), std::string::npos)
+        << to_second;
+    EXPECT_EQ(count(to_second, "Hello QQ2XYZ"), 1u) << to_second;
+    // "Новой почты для Вас нет." as the Latin display prints it.
+    EXPECT_EQ(count(to_second, utf8(u8"Nowoj poчty dlя Was net.")), 2u) << to_second;
+
+    const std::string hdr = run.file("FILES/mail.hdr");
+    ASSERT_EQ(hdr.size(), 160u);
+    EXPECT_EQ(hdr.substr(80, 5), "  1PK");  // read, then killed
+    EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
+    const std::string log = run.file("connect.log");
+    EXPECT_EQ(count(log, "DISCONNECTED"), 2u) << log;
+}
+
+}  // namespace

@@ -96,8 +96,16 @@ if grep -q -e RTTY -e 01-03-2026 "$tmp/after.txt"; then
 	fail "the station's screen is still shown after the exit: the alternate screen was not left"
 fi
 
+# tmux may mark the pane dead a moment before it has the exit status.
+tries=0
 status=$(t display-message -p -t vb '#{pane_dead_status}')
-[ "$status" = 3 ] || fail "exit status ${status:-unknown}, not 3 (the end of the scenario)"
+while [ -z "$status" ] && [ $tries -lt 20 ]; do
+	tries=$((tries + 1))
+	nap 0.1
+	status=$(t display-message -p -t vb '#{pane_dead_status}')
+done
+signal=$(t display-message -p -t vb '#{pane_dead_signal}')
+[ "$status" = 3 ] || fail "exit status ${status:-unknown}${signal:+ (signal $signal)}, not 3 (the end of the scenario)"
 
 echo "$name: ok"
 exit 0
