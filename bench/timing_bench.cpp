@@ -11,9 +11,15 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_host.h"
 #include "platform/real_timing.h"
 
 namespace {
+
+using bench::cpu_us;
+using bench::Steal;
+using bench::steal_now;
+using bench::verdict;
 
 struct Spread {
     int64_t median, p99, max;
@@ -23,37 +29,6 @@ Spread spread_of(std::vector<int64_t> v) {
     std::sort(v.begin(), v.end());
     // p99 by nearest rank: 99 % of the samples are at or below it.
     return {v[v.size() / 2], v[(v.size() * 99 + 99) / 100 - 1], v.back()};
-}
-
-int64_t cpu_us() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    auto us = [](const timeval& t) { return int64_t{t.tv_sec} * 1'000'000 + t.tv_usec; };
-    return us(u.ru_utime) + us(u.ru_stime);
-}
-
-// Clock ticks of all processors since boot: the total and the part the
-// hypervisor gave to other guests. Zero when /proc/stat cannot be read.
-struct Steal {
-    long long total = 0, stolen = 0;
-};
-
-Steal steal_now() {
-    Steal s;
-    std::FILE* f = std::fopen("/proc/stat", "r");
-    if (!f) return s;
-    long long v[8];
-    if (std::fscanf(f, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3],
-                    &v[4], &v[5], &v[6], &v[7]) == 8) {
-        for (long long x : v) s.total += x;
-        s.stolen = v[7];
-    }
-    std::fclose(f);
-    return s;
-}
-
-const char* verdict(bool ok) {
-    return ok ? "ok" : "MISSED";
 }
 
 // Two polls with nothing between them: the second yields, which ends a chain

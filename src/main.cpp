@@ -116,12 +116,12 @@ int parse_options(int argc, char** argv, Options* o) {
         } else if (a == "--screen") {
             if (!value(&o->outputs.screen_path)) return usage_error("--screen needs a file");
         } else if (a == "--port") {
-            std::string spec;
-            if (!value(&spec)) return usage_error("--port needs COMn=DEVICE");
-            if (spec.size() < 6 || spec.compare(0, 3, "COM") != 0 || spec[3] < '1' ||
-                spec[3] > '4' || spec[4] != '=')
+            std::string assignment;
+            if (!value(&assignment)) return usage_error("--port needs COMn=DEVICE");
+            if (assignment.size() < 6 || assignment.compare(0, 3, "COM") != 0 ||
+                assignment[3] < '1' || assignment[3] > '4' || assignment[4] != '=')
                 return usage_error("--port needs COMn=DEVICE with n from 1 to 4");
-            o->ports[spec[3] - '1'] = spec.substr(5);
+            o->ports[assignment[3] - '1'] = assignment.substr(5);
         } else if (a == "--speaker") {
             if (!value(&o->speaker) || !platform::is_speaker_choice(o->speaker))
                 return usage_error("--speaker needs auto, pcspkr, alsa or none");
@@ -194,6 +194,20 @@ bool open_terminal(const Options& o, std::unique_ptr<platform::TtyTerminal>* ter
     return *terminal != nullptr;
 }
 
+// The station on a real line (a serial port or the shared air), with the
+// system clock, the speaker and the user's terminal.
+int run_in_real_time(const Options& o, platform::Port* port) {
+    std::string error;
+    std::unique_ptr<platform::Speaker> speaker = platform::open_speaker(o.speaker, &error);
+    if (!speaker) return usage_error(error);
+    platform::RealTiming timing;
+    timing.set_speaker(speaker.get());
+    platform::RealSystem system;
+    std::unique_ptr<platform::TtyTerminal> terminal;
+    if (!open_terminal(o, &terminal, &error)) return usage_error(error);
+    return run_station(terminal.get(), port, &timing, &system, nullptr);
+}
+
 // The station on a real serial port. The port it will use is opened (and
 // its keying lines dropped) before the screen is touched, so that a bad
 // device is refused with one line.
@@ -205,14 +219,7 @@ int run_on_the_air(const Options& o) {
                               platform::linux_serial_sys());
     std::string error;
     if (!port.open_port(com, &error)) return usage_error(error);
-    std::unique_ptr<platform::Speaker> speaker = platform::open_speaker(o.speaker, &error);
-    if (!speaker) return usage_error(error);
-    platform::RealTiming timing;
-    timing.set_speaker(speaker.get());
-    platform::RealSystem system;
-    std::unique_ptr<platform::TtyTerminal> terminal;
-    if (!open_terminal(o, &terminal, &error)) return usage_error(error);
-    return run_station(terminal.get(), &port, &timing, &system, nullptr);
+    return run_in_real_time(o, &port);
 }
 
 // The station on the shared air of this machine, as on a serial port.
@@ -220,14 +227,7 @@ int run_on_shared_air(const Options& o) {
     std::string error;
     std::unique_ptr<platform::AirPort> port = platform::AirPort::join(o.air, &error);
     if (!port) return usage_error(error);
-    std::unique_ptr<platform::Speaker> speaker = platform::open_speaker(o.speaker, &error);
-    if (!speaker) return usage_error(error);
-    platform::RealTiming timing;
-    timing.set_speaker(speaker.get());
-    platform::RealSystem system;
-    std::unique_ptr<platform::TtyTerminal> terminal;
-    if (!open_terminal(o, &terminal, &error)) return usage_error(error);
-    return run_station(terminal.get(), port.get(), &timing, &system, nullptr);
+    return run_in_real_time(o, port.get());
 }
 
 int run_simulated(const Options& o) {

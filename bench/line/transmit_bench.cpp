@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_host.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
@@ -28,6 +29,11 @@
 
 namespace {
 
+using bench::cpu_us;
+using bench::Steal;
+using bench::steal_now;
+using bench::verdict;
+
 // 60 characters with the register changes of a contact: letters, figures
 // and blanks (a blank is a figure here).
 const char kText[] = "RYRYRYRYRY CQ CQ DE QQ1ABC QQ1ABC PSE K UR RST 599 599 NAMES";
@@ -37,33 +43,6 @@ int64_t monotonic_ns() {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-int64_t cpu_us() {
-    rusage u;
-    getrusage(RUSAGE_SELF, &u);
-    auto us = [](const timeval& t) { return int64_t{t.tv_sec} * 1'000'000 + t.tv_usec; };
-    return us(u.ru_utime) + us(u.ru_stime);
-}
-
-// Clock ticks of all processors since boot: the total and the part the
-// hypervisor gave to other guests. Zero when /proc/stat cannot be read.
-struct Steal {
-    long long total = 0, stolen = 0;
-};
-
-Steal steal_now() {
-    Steal s;
-    std::FILE* f = std::fopen("/proc/stat", "r");
-    if (!f) return s;
-    long long v[8];
-    if (std::fscanf(f, "cpu %lld %lld %lld %lld %lld %lld %lld %lld", &v[0], &v[1], &v[2], &v[3],
-                    &v[4], &v[5], &v[6], &v[7]) == 8) {
-        for (long long x : v) s.total += x;
-        s.stolen = v[7];
-    }
-    std::fclose(f);
-    return s;
 }
 
 struct Write {
@@ -106,10 +85,6 @@ Spread spread_of(const std::vector<double>& error_us) {
     // p99 by nearest rank: 99 % of the samples are at or below it.
     return {signed_error[signed_error.size() / 2], size[(size.size() * 99 + 99) / 100 - 1],
             size.back()};
-}
-
-const char* verdict(bool ok) {
-    return ok ? "ok" : "MISSED";
 }
 
 // Sends the text at one speed step; false when the keying did not come out
