@@ -34,14 +34,19 @@ test-sanitize:
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && ctest --output-on-failure -j $(JOBS)
 
-# The receiver and the recognisers under libFuzzer and AddressSanitizer for
-# a minute, growing the corpus kept in the fuzz build.
+# The fuzz targets under libFuzzer and AddressSanitizer for a minute in all,
+# the receiver and the recognisers the longest; each grows its own corpus
+# kept in the fuzz build.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DVERNIBOX_FUZZ=ON -DVERNIBOX_TESTS=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vernibox-fuzz-receiver
-	mkdir -p $(FUZZ_BUILD)/corpus
-	cd $(FUZZ_BUILD) && ./vernibox-fuzz-receiver -max_total_time=60 corpus
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vernibox-fuzz-receiver vernibox-fuzz-dispatch \
+		vernibox-fuzz-store vernibox-fuzz-terminal-files
+	cd $(FUZZ_BUILD) && mkdir -p corpus corpus-dispatch corpus-store corpus-terminal-files
+	cd $(FUZZ_BUILD) && ./vernibox-fuzz-receiver -max_total_time=25 corpus
+	cd $(FUZZ_BUILD) && ./vernibox-fuzz-dispatch -max_total_time=12 corpus-dispatch
+	cd $(FUZZ_BUILD) && ./vernibox-fuzz-store -max_total_time=12 corpus-store
+	cd $(FUZZ_BUILD) && ./vernibox-fuzz-terminal-files -max_total_time=11 corpus-terminal-files
 
 bench: build
 	$(BUILD)/vernibox-bench

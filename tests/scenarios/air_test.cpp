@@ -246,7 +246,7 @@ TEST_F(TwoStations, ACallerWorksTheMailboxOverTheAir) {
     // F6 enters the correspondent's callsign, Home calls him.
     type("\x1b[17~QQ0QQ\r\x1b[H");
 
-    EXPECT_TRUE(wait_for(20, [&] { return log_has("CONNECTED", "QQ1ABC"); }))
+    ASSERT_TRUE(wait_for(20, [&] { return log_has("CONNECTED", "QQ1ABC"); }))
         << "connect.log: " << slurp(mailbox_dir_ + "/connect.log")
         << "\nmailbox's errors: " << slurp(mailbox_dir_ + "/stderr.txt")
         << "\non the air: " << air.text();
@@ -257,8 +257,13 @@ TEST_F(TwoStations, ACallerWorksTheMailboxOverTheAir) {
     ASSERT_TRUE(wait_for(40, [&] {
         return air.text().find("BBS:") != std::string::npos && air.quiet_for() > 1000000;
     })) << air.text();
-    type("\x1b[20;3~CMD B,\r");  // Alt-F9: one typed line, a comma ending the command
-    EXPECT_TRUE(wait_for(15, [&] { return log_has("DISCONNECTED", "QQ1ABC"); }))
+    // Alt-F9 sends one typed line. The comma ends the command, since the
+    // line's Enter goes out as a blank; the blank before it makes sure that
+    // a letters shift comes before the C, whatever register either end
+    // thinks the line is in, and that the first frame after the line has
+    // been held at space may be lost without harm.
+    type("\x1b[20;3~ CMD B,\r");
+    EXPECT_TRUE(wait_for(25, [&] { return log_has("DISCONNECTED", "QQ1ABC"); }))
         << "connect.log: " << slurp(mailbox_dir_ + "/connect.log")
         << "\non the air: " << air.text();
 
@@ -268,6 +273,30 @@ TEST_F(TwoStations, ACallerWorksTheMailboxOverTheAir) {
     EXPECT_TRUE(line_exists());
     listener.reset();
     EXPECT_FALSE(line_exists());
+}
+
+TEST(AirOption, ABadNameOrAnotherLineGivesOneLineAndStatusTwo) {
+    const std::string bad[] = {
+        "--air",
+        "--air a/b",
+        "--air " + std::string(33, 'x'),
+        "--air x --sim f.scn",
+        "--sim f.scn --air x",
+        "--air x --port COM1=/dev/null",
+    };
+    for (const std::string& args : bad) {
+        const std::string cmd =
+            std::string("'") + VERNIBOX_BINARY + "' " + args + " 2>&1 </dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        ASSERT_NE(p, nullptr);
+        std::string out;
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+        const int raw = pclose(p);
+        EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
+        EXPECT_EQ(out.rfind("vernibox: --air ", 0), 0u) << args << ": " << out;
+        EXPECT_EQ(out.find('\n'), out.size() - 1) << args << ": " << out;
+    }
 }
 
 }  // namespace

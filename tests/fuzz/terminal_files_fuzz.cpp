@@ -1,0 +1,203 @@
+// A libFuzzer target for the terminal's own files, built with
+// AddressSanitizer: the input gives the configuration file TERVALDO.CFG
+// and the logbook qso_log.dat (either may be missing), and the terminal's
+// start-up reads them; then the logbook is numbered, searched for the
+// callsign the configuration gave and listed. Every value taken from the
+// configuration must end within its variable.
+//
+// The input, taken with the fuzzer's data provider: which files are
+// missing, the bytes of the configuration and of the log, and up to 63 keys
+// (Enter, Esc, a letter or a function key) for the listing's pages. The
+// start-up's question about a missing file gets the keys and an Enter; a
+// wait for keys that do not come ends with the machine after a minute of
+// station time.
+//
+// State: the scratch station directory, made once and the current directory
+// while an input runs; each step runs on a fresh machine (a way out of the
+// program is taken once per machine), and every input starts from the
+// program's start-up state with the files written afresh.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "core/config.h"
+#include "logbook/logbook.h"
+#include "platform/clock_text.h"
+#include "platform/keyboard.h"
+#include "platform/machine.h"
+#include "platform/scenario.h"
+#include "platform/sim_line.h"
+#include "platform/system.h"
+#include "platform/virtual_timing.h"
+#include "support/line_state.h"
+#include "terminal/terminal_config.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMaxConfig = 600;
+constexpr size_t kMaxLog = 157 * 40;
+constexpr int kMaxKeys = 63;
+
+fs::path home;  // where the fuzzer was started: its corpus and findings
+fs::path station_dir;
+platform::Scenario one_minute;
+
+const uint16_t kKeys[] = {
+    platform::character_key('\r'),
+    platform::character_key(27),
+    platform::character_key('a'),
+    platform::extended_key(platform::scan::kF1),
+};
+
+void write(const char* name, const std::string& bytes) {
+    std::ofstream(station_dir / name, std::ios::binary) << bytes;
+}
+
+// Runs one step of the terminal on a fresh machine with these keys waiting.
+template <class F>
+void step(const std::vector<uint16_t>& keys, F&& f) {
+    platform::SimLine line;
+    std::string error;
+    if (!line.open(one_minute, {}, nullptr, &error)) std::abort();
+    platform::VirtualTiming timing;
+    platform::SimPort port(line, timing);
+    platform::VirtualSystem system(timing, one_minute.clock_start);
+    platform::install(nullptr, &port, &timing, &system, &line);
+    for (uint16_t k : keys) platform::machine().keyboard.push(k);
+    try {
+        f();
+    } catch (const platform::ProgramExit&) {
+    }
+    platform::uninstall();
+}
+
+bool ends_within(const char* text, size_t size) {
+    return strnlen(text, size) < size;
+}
+
+// What the start-up took from the configuration, whether or not it got to
+// the end of the file.
+void check_values() {
+    const bool ended =
+        ends_within(port, sizeof port) && ends_within(my_call, sizeof my_call) &&
+        ends_within(my_name, sizeof my_name) && ends_within(my_qth, sizeof my_qth) &&
+        ends_within(my_log, sizeof my_log) && ends_within(save_fn, sizeof save_fn) &&
+        ends_within(temper, sizeof temper) && ends_within(qso.call_sign, sizeof qso.call_sign) &&
+        ends_within(qso.name_k, sizeof qso.name_k) && ends_within(qso.qth, sizeof qso.qth) &&
+        ends_within(qso.rst_sent, sizeof qso.rst_sent);
+    if (!ended) {
+        std::fprintf(stderr, "a value of the configuration does not end\n");
+        std::abort();
+    }
+}
+
+void reset_program_state() {
+    test::reset_line_state();
+    std::strcpy(my_call, "QQ0QQ");
+    std::strcpy(my_qth, "Tolvinsk");
+    port[0] = my_name[0] = my_log[0] = save_fn[0] = temper[0] = 0;
+    std::memset(&disc, 0, sizeof disc);
+    nomer = 0;
+}
+
+void run(const uint8_t* data, size_t size) {
+    FuzzedDataProvider in(data, size);
+    const bool no_config = in.ConsumeBool();
+    const bool no_log = in.ConsumeBool();
+    const std::string config = in.ConsumeRandomLengthString(kMaxConfig);
+    const std::string log = in.ConsumeRandomLengthString(kMaxLog);
+    std::vector<uint16_t> keys(in.ConsumeIntegralInRange(0, kMaxKeys));
+    for (uint16_t& k : keys) k = kKeys[in.ConsumeIntegralInRange<size_t>(0, std::size(kKeys) - 1)];
+
+    std::error_code ignored;
+    fs::remove(station_dir / "TERVALDO.CFG", ignored);
+    fs::remove(station_dir / "qso_log.dat", ignored);
+    if (!no_config) write("TERVALDO.CFG", config);
+    if (!no_log) write("qso_log.dat", log);
+    reset_program_state();
+
+    std::vector<uint16_t> answer = keys;
+    answer.push_back(kKeys[0]);
+    step(answer, init_sys);
+    check_values();
+    step({}, nomer_qso);
+    step({}, locate);
+    step(keys, wlist);
+}
+
+// The inputs run inside the scratch station directory, and a crash is
+// reported from there: unless told otherwise, the fuzzer keeps the input
+// that crashed where it was started, as it does the corpus.
+void keep_findings_at_home(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i)
+        if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0 ||
+            std::strncmp((*argv)[i], "-exact_artifact_path=", 21) == 0)
+            return;
+    static std::string flag = "-artifact_prefix=" + home.string() + "/";
+    static std::vector<char*> args(*argv, *argv + *argc);
+    args.push_back(flag.data());
+    args.push_back(nullptr);
+    *argc += 1;
+    *argv = args.data();
+}
+
+void remove_station() {
+    std::error_code ignored;
+    fs::remove_all(station_dir.parent_path(), ignored);
+}
+
+}  // namespace
+
+// The machine arms handlers for fatal signals the first time it is
+// installed, to release the keying lines. Here they would end the process
+// before the fuzzer and the sanitizer report the crash and keep the input,
+// so the machine arms them once now and theirs are put back.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                                SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+    struct sigaction saved[sizeof kSignals / sizeof kSignals[0]];
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        sigaction(kSignals[i], nullptr, &saved[i]);
+    const std::terminate_handler terminate = std::get_terminate();
+    platform::install(nullptr, nullptr, nullptr, nullptr, nullptr);
+    platform::uninstall();
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+        sigaction(kSignals[i], &saved[i], nullptr);
+    std::set_terminate(terminate);
+
+    std::string error;
+    if (!platform::parse_scenario("at 60 end\n", &one_minute, &error)) std::abort();
+    bool ok = false;
+    one_minute.clock_start = platform::parse_local_time("2026-03-01 12:34:00", &ok);
+    home = fs::current_path();
+    keep_findings_at_home(argc, argv);
+    // In memory where the system has such a file system: the files are
+    // written afresh for every input.
+    std::string top = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    top += "/vernibox-fuzz-XXXXXX";
+    if (!mkdtemp(top.data())) std::abort();
+    station_dir = fs::path(top) / "station";
+    fs::create_directory(station_dir);
+    std::atexit(remove_station);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (chdir(station_dir.c_str()) != 0) std::abort();
+    run(data, size);
+    if (chdir(home.c_str()) != 0) std::abort();
+    return 0;
+}
