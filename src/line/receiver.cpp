@@ -27,6 +27,7 @@ uint16_t simw_nom = 0;
 unsigned char simwol2 = 0;
 int16_t xx0 = 3, yy0 = 0;
 int16_t fl_d = 0, fl_e = 0, fl_pus = 0, iz = 0;
+int64_t rx_deadline = 0;
 
 namespace {
 
@@ -36,6 +37,7 @@ int receive_frame(void (*on_key)()) {
     for (;;) {
         if (on_key && key_hit()) on_key();
         if (iport() == 0) break;
+        if (rx_deadline != 0 && clock_time() >= rx_deadline) return -1;
     }
     const int n = 2 * skorost;
     int ones = 0, zeros = 0;

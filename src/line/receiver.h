@@ -11,6 +11,10 @@
 extern uint16_t simw_nom;      // the code of the last frame
 extern unsigned char simwol2;  // the last character decoded
 extern int16_t xx0, yy0;       // the receive cursor
+// The calendar time at which a wait for a start bit gives up without a
+// frame (0: it waits for ever). Message entry sets it, so that a caller who
+// falls silent with his carrier still on cannot hold the mailbox for ever.
+extern int64_t rx_deadline;
 // The recognisers' shared state.
 extern int16_t fl_d, fl_e, fl_pus, iz;
 

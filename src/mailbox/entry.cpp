@@ -97,14 +97,17 @@ bool receive_text() {
     wait();
     ii = 0;
     c_string();
+    rx_deadline = time1 + time_out + 1;
     while (fl_etap0 != 1) {
         as_rcve3();
         if (fl_etap0 != 1 && timed_out()) {
+            rx_deadline = 0;
             line_tx("Время кончилось...\n");
             disscnt();
             return false;
         }
     }
+    rx_deadline = 0;
     return true;
 }
 
