@@ -87,8 +87,10 @@ void parse_command() {
     if (str[p] == '$') bull_flag = 1;
 }
 
+// More than time_out seconds since the line was asked for, not counting a
+// console opened meanwhile (which moves the deadline on).
 bool timed_out() {
-    return clock_diff(clock_time(), time1) > time_out;
+    return clock_time() >= rx_deadline;
 }
 
 // Receives a free text from the caller into string, up to its equals sign.

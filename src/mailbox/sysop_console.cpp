@@ -17,6 +17,7 @@
 #include "core/status_line.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
+#include "line/receiver.h"
 #include "line/text_transport.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/entry.h"
@@ -36,12 +37,14 @@ struct Interrupted {
     char to[sizeof ::to], at[sizeof ::at], from[sizeof ::from];
     char subject[sizeof ::subject], bid[sizeof ::bid];
     int32_t pointer1;
+    int64_t opened;  // when the console opened
 };
 
 #define KEEP(field) std::memcpy(&k.field, &::field, sizeof k.field)
 #define GIVE_BACK(field) std::memcpy(&::field, &k.field, sizeof k.field)
 
 void keep(Interrupted& k) {
+    k.opened = clock_time();
     KEEP(str), KEEP(string), KEEP(callsign), KEEP(ii), KEEP(invalid_flag), KEEP(bull_flag);
     KEEP(pointer2), KEEP(number), KEEP(type), KEEP(status), KEEP(to), KEEP(at), KEEP(from);
     KEEP(subject), KEEP(bid), KEEP(pointer1);
@@ -60,6 +63,9 @@ void give_back(const Interrupted& k) {
 void end_console(const Interrupted& interrupted) {
     ust_dtr();
     give_back(interrupted);
+    // A caller's line that was awaited gets its time limit back: the time
+    // spent here was not the caller's silence.
+    if (rx_deadline != 0) rx_deadline += clock_time() - interrupted.opened;
     keyboard = 0;
     bbs_scr();
     sleep_s(2);

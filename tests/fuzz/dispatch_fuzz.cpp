@@ -126,10 +126,8 @@ void restore_store() {
         if (!e.is_directory() && !store_files.count(e.path().lexically_relative(station_dir)))
             extra.push_back(e.path());
     for (const fs::path& p : extra) fs::remove(p);
-    for (const auto& [name, bytes] : store_files) {
-        fs::create_directories((station_dir / name).parent_path());
+    for (const auto& [name, bytes] : store_files)
         std::ofstream(station_dir / name, std::ios::binary) << bytes;
-    }
 }
 
 // The inputs run inside the scratch station directory, and a crash is
@@ -175,7 +173,7 @@ void reset_program_state() {
 void dispatch(const uint8_t* data, size_t size) {
     clrstrng();
     for (size_t i = 0; i < size && i < kCommandChars; ++i) {
-        if (data[i] == '\r' || data[i] == ',' || data[i] == 0) break;
+        if (data[i] == '\r' || data[i] == ',') break;
         str[i] = char(data[i]);
     }
     upcase_str();
@@ -287,6 +285,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     fs::create_directory(station_dir);
     std::atexit(remove_station);
     build_store();
+    for (const auto& file : store_files)
+        fs::create_directories((station_dir / file.first).parent_path());
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // A libFuzzer target for the message store's files, built with
 // AddressSanitizer: the two indexes, the three counters and the message
-// texts come from the input, and the console's listings, readings and
-// deletions then run over them; the record parser also cuts a record
+// texts come from the input, and the console's listings, readings,
+// deletions and message entry then run over them; the record parser also cuts a record
 // straight from the input's first bytes, and every field it cuts must end
 // within its array.
 //
@@ -10,9 +10,9 @@
 // overwritten in place; or no file at all), the counters' texts, a message
 // text stored as every personal message and bulletin, the two store limits
 // of the configuration, then a few commands, each one of the console's
-// listings, R, V, K and their kin with an argument from the input. The
-// page question of L is answered from the keyboard, and the machine ends
-// after a day of station time, so no command waits for ever.
+// listings, R, V, K, S and their kin with an argument from the input. The
+// questions of L and S are answered from the keyboard, and the machine
+// ends after a day of station time, so no command waits for ever.
 //
 // State: the scratch station directory, made once and the current directory
 // while an input runs; every command runs on a fresh machine (a way out of
@@ -40,6 +40,7 @@
 #include "line/port_lines.h"
 #include "mailbox/deletion.h"
 #include "mailbox/dialogue.h"
+#include "mailbox/entry.h"
 #include "mailbox/listing.h"
 #include "mailbox/message_store.h"
 #include "mailbox/reading.h"
@@ -162,38 +163,44 @@ void push_line(const char* text) {
     platform::machine().keyboard.push(platform::character_key('\r'));
 }
 
-// The console's listing, reading and deletion commands; the argument
-// follows the letters and a blank.
+// The console's listing, reading, deletion and entry commands; the
+// argument follows the letters and a blank. The lines typed for the
+// questions the command asks come with it: L's page question (asked once
+// more after a Y), S's subject, a text line and the end of the message.
 struct Command {
     const char* letters;
     bool argument;
     int (*handler)();
+    std::initializer_list<const char*> typed;
 };
 
 const Command kCommands[] = {
-    {"M", false, listmine},
-    {"LM", false, listmine},
-    {"LN", false, listmine},
-    {"LIST PRIVATE", false, listmine},
-    {"LIST NO", false, listmine},
-    {"LIST YES", false, listmine},
-    {"LIST FORWARDED", false, listmine},
-    {"LIST KILLED", false, listmine},
-    {"L", false, list},
-    {"LL", true, listlast},
-    {"L", true, listbtwn},
-    {"R", true, readmail},
-    {"V", true, readmail},
-    {"RM", false, readmine},
-    {"RN", false, readmine},
-    {"K", true, kill},
-    {"KM", false, killmine},
+    {"M", false, listmine, {}},
+    {"LM", false, listmine, {}},
+    {"LN", false, listmine, {}},
+    {"LIST PRIVATE", false, listmine, {}},
+    {"LIST NO", false, listmine, {}},
+    {"LIST YES", false, listmine, {}},
+    {"LIST FORWARDED", false, listmine, {}},
+    {"LIST KILLED", false, listmine, {}},
+    {"L", false, list, {"N"}},
+    {"L", false, list, {"Y", "N"}},
+    {"LL", true, listlast, {}},
+    {"L", true, listbtwn, {}},
+    {"R", true, readmail, {}},
+    {"V", true, readmail, {}},
+    {"RM", false, readmine, {}},
+    {"RN", false, readmine, {}},
+    {"K", true, kill, {}},
+    {"KM", false, killmine, {}},
+    {"S", true, send, {"FUZZ SUBJECT", "A LINE", "/EX"}},
+    {"SB", true, send, {"FUZZ SUBJECT", "A LINE", "/EX"}},
+    {"SP", true, send, {"FUZZ SUBJECT", "A LINE", "/EX"}},
 };
 
 void run_command(FuzzedDataProvider& in, int16_t bulls, int16_t msgs) {
     const Command& c = kCommands[in.ConsumeIntegralInRange<size_t>(0, std::size(kCommands) - 1)];
     const std::string argument = in.ConsumeRandomLengthString(40);
-    const bool more_pages = in.ConsumeBool();
 
     platform::SimLine line;
     std::string error;
@@ -209,8 +216,7 @@ void run_command(FuzzedDataProvider& in, int16_t bulls, int16_t msgs) {
         initial();
         clrstrng();
         std::snprintf(str, sizeof str, c.argument ? "%s %s" : "%s", c.letters, argument.c_str());
-        if (more_pages) push_line("Y");
-        push_line("N");
+        for (const char* typed : c.typed) push_line(typed);
         c.handler();
     } catch (const platform::ProgramExit&) {
     }

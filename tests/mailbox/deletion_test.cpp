@@ -49,6 +49,8 @@ struct DeletionBase : ::testing::Test {
         test::write_store(sim);
         max_msgs = 99;
         max_bulls = 199;
+        // Other tests may have left another own callsign behind.
+        std::strcpy(my_call, "QQ0QQ");
         bbs_scr();
         ust_dtr();
         // Personal: 5 new and 6 read for the caller, 7 killed, 8 written by
