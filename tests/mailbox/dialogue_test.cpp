@@ -26,6 +26,7 @@
 #include "platform/pc.h"
 #include "platform/scenario.h"
 #include "platform/sim_line.h"
+#include "support/caller_line.h"
 #include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
@@ -57,34 +58,7 @@ size_t count_of(const std::string& text, const std::string& piece) {
     return n;
 }
 
-// A station on a simulated line of its own, which also decodes what the
-// station keys the way the caller hears it.
-struct CallerLine {
-    test::SimMachine sim;
-    platform::SimLine line;
-    platform::SimPort port{line, sim.timing()};
-
-    explicit CallerLine(const std::string& scenario) {
-        platform::Scenario sc;
-        std::string error;
-        if (!platform::parse_scenario(scenario, &sc, &error)) throw std::runtime_error(error);
-        platform::SimOutputs outputs;
-        outputs.tx_path = sim.dir() + "/../tx.txt";
-        outputs.trace_path = sim.dir() + "/../air-trace.txt";
-        if (!line.open(sc, outputs, nullptr, &error)) throw std::runtime_error(error);
-        platform::install(nullptr, &port, &sim.timing(), sim.m().system, &line);
-    }
-    std::string sent() const { return platform::utf8_to_cp866(sim.read_file("../tx.txt")); }
-    // When the station first keyed its transmitter, in milliseconds.
-    double first_keyed_ms() const {
-        std::istringstream trace(sim.read_file("../air-trace.txt"));
-        double ms;
-        int value;
-        while (trace >> ms >> value)
-            if (value & 2) return ms;
-        return -1;
-    }
-};
+using test::CallerLine;
 
 // Scenario lines for command lines the caller sends, each once the station
 // has kept its transmitter unkeyed for 6 seconds: after its prompt, since

@@ -26,6 +26,7 @@
 #include "platform/machine.h"
 #include "platform/scenario.h"
 #include "platform/sim_line.h"
+#include "support/caller_line.h"
 #include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
@@ -49,24 +50,7 @@ bool ends_with(const std::string& s, const std::string& tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// A station on a simulated line of its own, which also decodes what the
-// station keys the way the caller hears it.
-struct CallerLine {
-    test::SimMachine sim;
-    platform::SimLine line;
-    platform::SimPort port{line, sim.timing()};
-
-    explicit CallerLine(const std::string& scenario) {
-        platform::Scenario sc;
-        std::string error;
-        if (!platform::parse_scenario(scenario, &sc, &error)) throw std::runtime_error(error);
-        platform::SimOutputs outputs;
-        outputs.tx_path = sim.dir() + "/../tx.txt";
-        if (!line.open(sc, outputs, nullptr, &error)) throw std::runtime_error(error);
-        platform::install(nullptr, &port, &sim.timing(), sim.m().system, &line);
-    }
-    std::string sent() const { return platform::utf8_to_cp866(sim.read_file("../tx.txt")); }
-};
+using test::CallerLine;
 
 // A text the caller sends once the station has kept its transmitter
 // unkeyed for 4 seconds (after a prompt, or after the caller's last text).

@@ -8,40 +8,7 @@
 set -u
 
 name=draw_restore
-fail() {
-	echo "$name: FAIL: $*" >&2
-	exit 1
-}
-
-[ $# -ge 1 ] || {
-	echo "usage: $0 VERNIBOX_BINARY SOURCE_DIR" >&2
-	exit 2
-}
-if ! command -v tmux >/dev/null 2>&1; then
-	echo "$name: tmux is not installed; skipping" >&2
-	exit 77
-fi
-
-bin=$1
-# The station runs in its own directory, so a relative path must not be.
-case $bin in
-*/*) case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac ;;
-esac
-[ -x "$bin" ] || command -v "$bin" >/dev/null 2>&1 || fail "no program at $bin"
-
-sock=vernibox-test-$$
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vernibox-tmux.XXXXXX") || fail "cannot make a temporary directory"
-trap 'tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT TERM
-unset TMUX
-
-# sleep with a fraction where the system's sleep has one.
-nap() { sleep "$1" 2>/dev/null || sleep 1; }
-
-# A word for sh -c, whatever the path holds.
-quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
-
-t() { tmux -L "$sock" "$@"; }
+. "$(dirname "$0")/common.shlib"
 
 "$bin" --init "$tmp/st" >"$tmp/init.log" 2>&1 ||
 	fail "vernibox --init exited with status $?: $(cat "$tmp/init.log")"
@@ -96,14 +63,7 @@ if grep -q -e RTTY -e 01-03-2026 "$tmp/after.txt"; then
 	fail "the station's screen is still shown after the exit: the alternate screen was not left"
 fi
 
-# tmux may mark the pane dead a moment before it has the exit status.
-tries=0
-status=$(t display-message -p -t vb '#{pane_dead_status}')
-while [ -z "$status" ] && [ $tries -lt 20 ]; do
-	tries=$((tries + 1))
-	nap 0.1
-	status=$(t display-message -p -t vb '#{pane_dead_status}')
-done
+status=$(exit_status)
 signal=$(t display-message -p -t vb '#{pane_dead_signal}')
 [ "$status" = 3 ] || fail "exit status ${status:-unknown}${signal:+ (signal $signal)}, not 3 (the end of the scenario)"
 

@@ -8,36 +8,12 @@
 set -u
 
 name=terminal_keys
-fail() {
-	echo "$name: FAIL: $*" >&2
+. "$(dirname "$0")/common.shlib"
+# The pane as it was last seen, with every failure.
+show_fail() {
 	[ -f "$tmp/screen.txt" ] && { echo "--- pane ---" >&2; cat "$tmp/screen.txt" >&2; }
-	exit 1
+	fail "$@"
 }
-
-[ $# -ge 1 ] || {
-	echo "usage: $0 VERNIBOX_BINARY SOURCE_DIR" >&2
-	exit 2
-}
-if ! command -v tmux >/dev/null 2>&1; then
-	echo "$name: tmux is not installed; skipping" >&2
-	exit 77
-fi
-
-bin=$1
-case $bin in
-*/*) case $bin in /*) ;; *) bin=$(pwd)/$bin ;; esac ;;
-esac
-[ -x "$bin" ] || fail "no program at $bin"
-
-sock=vernibox-keys-$$
-tmp=$(mktemp -d "${TMPDIR:-/tmp}/vernibox-tmux.XXXXXX") || fail "cannot make a temporary directory"
-trap 'tmux -L "$sock" kill-server >/dev/null 2>&1; rm -rf "$tmp"' EXIT
-trap 'exit 1' HUP INT TERM
-unset TMUX
-
-nap() { sleep "$1" 2>/dev/null || sleep 1; }
-quote() { printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")"; }
-t() { tmux -L "$sock" "$@"; }
 
 "$bin" --init "$tmp/st" >"$tmp/init.log" 2>&1 || fail "vernibox --init failed"
 printf '%s\n' 'at 120 end' >"$tmp/wait.scn"
@@ -52,7 +28,7 @@ await() {
 	while :; do
 		t capture-pane -p -t vb >"$tmp/screen.txt" 2>/dev/null || fail "capture-pane failed"
 		grep -q -F -- "$1" "$tmp/screen.txt" && return 0
-		[ $tries -ge 60 ] && fail "the screen never showed '$1' ($2)"
+		[ $tries -ge 60 ] && show_fail "the screen never showed '$1' ($2)"
 		tries=$((tries + 1))
 		nap 0.25
 	done
@@ -87,12 +63,6 @@ until [ "$(t display-message -p -t vb '#{pane_dead}')" = 1 ]; do
 	tries=$((tries + 1))
 	nap 0.25
 done
-tries=0
-status=$(t display-message -p -t vb '#{pane_dead_status}')
-while [ -z "$status" ] && [ $tries -lt 20 ]; do
-	tries=$((tries + 1))
-	nap 0.1
-	status=$(t display-message -p -t vb '#{pane_dead_status}')
-done
+status=$(exit_status)
 [ "$status" = 1 ] || fail "exit status ${status:-unknown}, not 1 (Alt-X)"
 echo "$name: ok"
