@@ -162,12 +162,12 @@ int send() {
     int16_t n;
     DOSFILE* index;
     if (bull_flag == 1) {
-        n = last_bull = next_number(kLastBul, std::min(max_bulls, kHighestNumber));
+        n = last_bull = next_number(kLastBul, max_bulls, kHighestNumber);
         last_bid = next_number(kLastBid, max_bids);
         status[0] = '$';
         index = open_or_crash(kBullHdr, "r+");
     } else {
-        n = last_msg = next_number(kLastMsg, std::min(max_msgs, kHighestNumber));
+        n = last_msg = next_number(kLastMsg, max_msgs, kHighestNumber);
         status[0] = 'N';
         index = open_or_crash(kMailHdr, "r+");
     }

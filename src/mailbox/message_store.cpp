@@ -124,11 +124,12 @@ int16_t read_counter(const char* name) {
     return value;
 }
 
-int16_t next_number(const char* name, int16_t limit) {
+int16_t next_number(const char* name, int16_t limit, int16_t highest) {
     DOSFILE* f = open_or_crash(name, "r+");
     int value = first_line_value(f) + 1;
-    // Only equality goes back to 1: a counter above a lowered limit goes on.
-    if (value == limit + 1) value = 1;
+    // Only equality goes back to 1: a counter above a lowered limit goes on,
+    // up to the highest number its records can hold.
+    if (value == limit + 1 || value > highest) value = 1;
     dos_rewind(f);
     dos_fprintf(f, "%d\n", value);
     dos_fclose(f);

@@ -47,6 +47,8 @@ int16_t read_counter(const char* name);
 // Gives out the next number of a counter file with its limit (back to 1
 // after the limit), rewriting the file from its start without shortening it.
 // The new number is also kept in the counter's global, as read_counter does.
-int16_t next_number(const char* name, int16_t limit);
+// A counter beyond highest (a counter file edited by hand) goes back to 1
+// as well, so that a number never outgrows its field.
+int16_t next_number(const char* name, int16_t limit, int16_t highest = INT16_MAX);
 // The path of the text of personal message or bulletin n, e.g. "MAIL\MSG5.MAI".
 void body_name(bool bulletin, int n, char* out, int size);

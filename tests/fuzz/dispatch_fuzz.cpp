@@ -11,8 +11,9 @@
 // the further pieces, up to six, each once the station has fallen silent:
 // the answers to the questions some handlers ask (L's page question, S's
 // subject and text lines), which may also be command lines for the tests
-// after L. An input of one piece gets a subject, a text line, the end of a
-// message and a page answer. The line ends after ten minutes of station
+// after L; an empty piece drops the carrier, as a caller who goes away
+// does. An input of one piece gets a subject, a text line, the end of a
+// message and a page answer. The line ends after five minutes of station
 // time, which ends any handler still waiting.
 //
 // A command that returns and leaves a file open would lose a descriptor at
@@ -194,7 +195,8 @@ int free_descriptor() {
 }
 
 // The caller's line: the carrier up, each answer sent once the station has
-// kept quiet for 4 seconds, and the end after ten minutes.
+// kept quiet for 4 seconds (an empty one drops the carrier instead, and the
+// next brings it back), and the end after five minutes.
 platform::Scenario caller_line(const std::vector<std::string>& answers) {
     platform::Scenario sc;
     sc.has_clock = true;
@@ -204,16 +206,18 @@ platform::Scenario caller_line(const std::vector<std::string>& answers) {
     carrier.on = true;
     sc.commands.push_back(carrier);
     for (const std::string& text : answers) {
-        platform::ScenarioCommand send;
-        send.when = platform::ScenarioCommand::When::quiet;
-        send.quiet_us = 4 * kSecondUs;
-        send.kind = platform::ScenarioCommand::Kind::send;
-        send.text = text;
-        sc.commands.push_back(send);
+        platform::ScenarioCommand answer;
+        answer.when = platform::ScenarioCommand::When::quiet;
+        answer.quiet_us = 4 * kSecondUs;
+        answer.kind = text.empty() ? platform::ScenarioCommand::Kind::carrier
+                                   : platform::ScenarioCommand::Kind::send;
+        answer.on = false;
+        answer.text = text;
+        sc.commands.push_back(answer);
     }
     platform::ScenarioCommand end;
     end.when = platform::ScenarioCommand::When::at;
-    end.at_us = 600 * kSecondUs;
+    end.at_us = 300 * kSecondUs;
     end.kind = platform::ScenarioCommand::Kind::end;
     sc.commands.push_back(end);
     return sc;

@@ -221,6 +221,8 @@ TEST_F(Entry, NumbersGoRoundAtTheirLimitAndReplaceTheOldMessage) {
         {"41", 99, 42},
         // The record holds three digits whatever the configured limit.
         {"999", 1500, 1},
+        // A counter file edited beyond that starts again at 1 too.
+        {"1500", 99, 1},
     };
     for (const Case& c : cases) {
         at_console("at 0 key \"New subject\" Enter \"new text\" Enter \"/ex\" Enter\n");
