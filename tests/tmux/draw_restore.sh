@@ -15,12 +15,7 @@ name=draw_restore
 
 printf '%s\n' 'clock 2026-03-01 12:34:00' 'at 3 end' >"$tmp/demo.scn"
 
-# remain-on-exit is set in the same tmux command as the session is made, so
-# that the pane and its exit status stay even if the program ends at once.
-t -f /dev/null new-session -d -s vb -x 100 -y 30 -c "$tmp/st" \
-	"$(quote "$bin") --sim $(quote "$tmp/demo.scn") --realtime" \; \
-	set-option -g remain-on-exit on ||
-	fail "tmux did not start a session"
+start_pane "$(quote "$bin") --sim $(quote "$tmp/demo.scn") --realtime"
 
 dead() { [ "$(t display-message -p -t vb '#{pane_dead}')" = 1 ]; }
 
@@ -64,8 +59,7 @@ if grep -q -e RTTY -e 01-03-2026 "$tmp/after.txt"; then
 fi
 
 status=$(exit_status)
-signal=$(t display-message -p -t vb '#{pane_dead_signal}')
-[ "$status" = 3 ] || fail "exit status ${status:-unknown}${signal:+ (signal $signal)}, not 3 (the end of the scenario)"
+[ "$status" = 3 ] || fail "exit status ${status:-unknown}, not 3 (the end of the scenario)"
 
 echo "$name: ok"
 exit 0

@@ -18,9 +18,7 @@ show_fail() {
 "$bin" --init "$tmp/st" >"$tmp/init.log" 2>&1 || fail "vernibox --init failed"
 printf '%s\n' 'at 120 end' >"$tmp/wait.scn"
 
-t -f /dev/null new-session -d -s vb -x 100 -y 30 -c "$tmp/st" \
-	"$(quote "$bin") --sim $(quote "$tmp/wait.scn") --realtime --speaker none" \; \
-	set-option -g remain-on-exit on || fail "tmux did not start a session"
+start_pane "$(quote "$bin") --sim $(quote "$tmp/wait.scn") --realtime --speaker none"
 
 # Waits until the screen shows the text, at most 15 s.
 await() {
