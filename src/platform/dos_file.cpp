@@ -276,14 +276,19 @@ int DosFile::put_string(const char* text) {
 
 // Counted by length, not by terminator: "%c" with a zero byte writes a zero.
 int DosFile::print(const char* format, ...) {
-    char small[512];
-    std::string large;
     va_list args;
     va_start(args, format);
+    const int n = vprint(format, args);
+    va_end(args);
+    return n;
+}
+
+int DosFile::vprint(const char* format, va_list args) {
+    char small[512];
+    std::string large;
     va_list again;
     va_copy(again, args);
     const int n = std::vsnprintf(small, sizeof small, format, args);
-    va_end(args);
     const char* text = small;
     if (n >= static_cast<int>(sizeof small)) {
         large.resize(static_cast<size_t>(n) + 1);

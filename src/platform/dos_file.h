@@ -12,6 +12,7 @@
 // never rewrites bytes it was not asked to write.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 
@@ -34,6 +35,7 @@ class DosFile {
     int put_char(int ch);
     int put_string(const char* text);
     int print(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int vprint(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
     bool seek(int32_t disk_offset);  // absolute
     int32_t tell();                  // disk offset
     void rewind();

@@ -238,14 +238,11 @@ int dos_fputs(const char* text, DOSFILE* f) {
 }
 
 int dos_fprintf(DOSFILE* f, const char* format, ...) {
-    char buffer[1024];
     va_list ap;
     va_start(ap, format);
-    const int n = vsnprintf(buffer, sizeof buffer, format, ap);
+    const int n = f->vprint(format, ap);
     va_end(ap);
-    if (n < 0) return n;
-    const size_t len = n < int(sizeof buffer) ? size_t(n) : sizeof buffer - 1;
-    return f->write(buffer, 1, len) == len ? int(len) : -1;
+    return n;
 }
 
 int dos_fseek(DOSFILE* f, int32_t offset) {
