@@ -18,6 +18,7 @@
 #include <exception>
 #include <string>
 
+#include "fuzz/fuzz_support.h"
 #include "line/alphabet.h"
 #include "line/receiver.h"
 #include "line/settings.h"
@@ -77,22 +78,8 @@ void receive(const uint8_t* data, size_t size) {
 
 }  // namespace
 
-// The machine arms handlers for fatal signals the first time it is
-// installed, to release the keying lines. Here they would end the process
-// before the fuzzer and the sanitizer report the crash and keep the input,
-// so the machine arms them once now and theirs are put back.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-    struct sigaction saved[sizeof kSignals / sizeof kSignals[0]];
-    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-        sigaction(kSignals[i], nullptr, &saved[i]);
-    const std::terminate_handler terminate = std::get_terminate();
-    platform::install(nullptr, nullptr, nullptr, nullptr, nullptr);
-    platform::uninstall();
-    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-        sigaction(kSignals[i], &saved[i], nullptr);
-    std::set_terminate(terminate);
+    fuzz::keep_the_fuzzers_handlers();
     return 0;
 }
 

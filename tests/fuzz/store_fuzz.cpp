@@ -37,6 +37,7 @@
 #include "core/main_loop.h"
 #include "core/shared.h"
 #include "core/status_line.h"
+#include "fuzz/fuzz_support.h"
 #include "line/port_lines.h"
 #include "mailbox/deletion.h"
 #include "mailbox/dialogue.h"
@@ -248,22 +249,6 @@ void run(const uint8_t* data, size_t size) {
     for (int k = 0; k < kMaxCommands && in.remaining_bytes() > 0; ++k) run_command(in, bulls, msgs);
 }
 
-// The inputs run inside the scratch station directory, and a crash is
-// reported from there: unless told otherwise, the fuzzer keeps the input
-// that crashed where it was started, as it does the corpus.
-void keep_findings_at_home(int* argc, char*** argv) {
-    for (int i = 1; i < *argc; ++i)
-        if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0 ||
-            std::strncmp((*argv)[i], "-exact_artifact_path=", 21) == 0)
-            return;
-    static std::string flag = "-artifact_prefix=" + home.string() + "/";
-    static std::vector<char*> args(*argv, *argv + *argc);
-    args.push_back(flag.data());
-    args.push_back(nullptr);
-    *argc += 1;
-    *argv = args.data();
-}
-
 void remove_station() {
     std::error_code ignored;
     fs::remove_all(station_dir.parent_path(), ignored);
@@ -271,29 +256,15 @@ void remove_station() {
 
 }  // namespace
 
-// The machine arms handlers for fatal signals the first time it is
-// installed, to release the keying lines. Here they would end the process
-// before the fuzzer and the sanitizer report the crash and keep the input,
-// so the machine arms them once now and theirs are put back.
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                                SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-    struct sigaction saved[sizeof kSignals / sizeof kSignals[0]];
-    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-        sigaction(kSignals[i], nullptr, &saved[i]);
-    const std::terminate_handler terminate = std::get_terminate();
-    platform::install(nullptr, nullptr, nullptr, nullptr, nullptr);
-    platform::uninstall();
-    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
-        sigaction(kSignals[i], &saved[i], nullptr);
-    std::set_terminate(terminate);
+    fuzz::keep_the_fuzzers_handlers();
 
     std::string error;
     if (!platform::parse_scenario("at 86400 end\n", &one_day, &error)) std::abort();
     bool ok = false;
     one_day.clock_start = platform::parse_local_time("2026-03-01 12:34:00", &ok);
     home = fs::current_path();
-    keep_findings_at_home(argc, argv);
+    fuzz::keep_findings_in(home.string(), argc, argv);
     // In memory where the system has such a file system: the files are
     // written afresh for every input.
     std::string top = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
