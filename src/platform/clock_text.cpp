@@ -48,7 +48,7 @@ void ctime_text(int64_t t, char out[26]) {
                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     struct tm tm;
     local_time(t, &tm);
-    char text[72] = {};
+    char text[128] = {};
     std::snprintf(text, sizeof text, "%s %s%3d %02d:%02d:%02d %d\n", days[tm.tm_wday],
                   months[tm.tm_mon], tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
                   tm.tm_year + 1900);

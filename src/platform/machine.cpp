@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 
@@ -131,7 +132,7 @@ void present_now() {
     if (m.terminal) m.terminal->present(m.screen);
 }
 
-void exit_program(int status) {
+void exit_program(int status, const std::string& message) {
     Machine& m = the_machine;
     if (!stopping) {
         stopping = 1;
@@ -148,6 +149,7 @@ void exit_program(int status) {
             m.terminal->restore();
         }
     }
+    if (!message.empty()) std::fprintf(stderr, "vernibox: %s\n", message.c_str());
     throw ProgramExit{status};
 }
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -47,8 +48,10 @@ struct ProgramExit {
 void set_exit_hook(std::function<void(int status)> hook);
 
 // Releases the keying lines, silences the speaker, runs the exit hook,
-// restores the terminal, then throws ProgramExit{status}.
-[[noreturn]] void exit_program(int status);
+// restores the terminal, then throws ProgramExit{status}. A message is
+// written as one line on standard error once the terminal is the user's
+// again, so that it is seen after the screen is gone.
+[[noreturn]] void exit_program(int status, const std::string& message = std::string());
 
 // The part of the way out that is safe in a signal handler.
 void emergency_stop() noexcept;

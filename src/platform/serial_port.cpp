@@ -22,6 +22,8 @@
 #include <mutex>
 #include <system_error>
 
+#include "platform/machine.h"
+
 namespace platform {
 
 namespace {
@@ -110,6 +112,11 @@ class LinuxSerialSys final : public SerialSys {
     }
 };
 
+// The errors of a device that has gone away rather than refused a request.
+bool device_gone(int error) {
+    return error == EIO || error == ENODEV || error == ENXIO;
+}
+
 std::string modem_error(const std::string& path, int error) {
     if (error == ENOTTY || error == EINVAL) return path + " does not support modem control lines";
     return "cannot use " + path + ": " + std::strerror(error);
@@ -178,6 +185,9 @@ struct SerialPort::Device {
     std::atomic<int64_t> confirmed_ns{0};  // when the sampler last read CTS
     int64_t woken_ns = 0;                  // when a status read last woke it
     LevelHistory cts;
+    // Set once the device has answered with an error that means it is no
+    // longer there (a USB adapter pulled out).
+    std::atomic<int> lost_errno{0};
 };
 
 SerialPort::SerialPort(const std::array<std::string, 4>& paths, SerialSys& sys) : sys_(sys) {
@@ -318,6 +328,7 @@ void SerialPort::sample(Device& d) {
     auto take = [&](int64_t wake_ns) {
         int bits = 0;
         const bool ok = sys_.tiocmget(d.fd, &bits) == 0;
+        if (!ok && device_gone(errno)) d.lost_errno.store(errno, std::memory_order_relaxed);
         const int64_t read_ns = sys_.now_ns();
         d.cts.note(wake_ns == kWhenRead ? read_ns : wake_ns, ok && (bits & TIOCM_CTS) ? 1 : 0);
         d.confirmed_ns.store(read_ns, std::memory_order_relaxed);
@@ -361,7 +372,16 @@ void SerialPort::write(uint16_t address, uint8_t value) {
     if (value & kDtr) bits |= TIOCM_DTR;
     if (value & kRts) bits |= TIOCM_RTS;
     d->control = bits;
-    sys_.tiocmset(d->fd, bits);
+    if (sys_.tiocmset(d->fd, bits) != 0 && device_gone(errno))
+        d->lost_errno.store(errno, std::memory_order_relaxed);
+    check_present(*d);
+}
+
+void SerialPort::check_present(const Device& d) {
+    const int error = d.lost_errno.load(std::memory_order_relaxed);
+    if (error == 0) return;
+    exit_program(2, paths_[d.com] + " is gone (" + std::strerror(error) +
+                        "); the station has stopped. Check the cable and start it again.");
 }
 
 uint8_t SerialPort::read(uint16_t address) {
@@ -369,6 +389,7 @@ uint8_t SerialPort::read(uint16_t address) {
     if (com < 0) return 0xFF;
     Device* d = device_for(com);
     if (!d) return 0;
+    check_present(*d);
     if (d->waiting.load(std::memory_order_relaxed)) {
         const int64_t now = sys_.now_ns();
         if (now - d->confirmed_ns.load(std::memory_order_relaxed) >= kRefreshNs &&

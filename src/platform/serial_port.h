@@ -93,7 +93,9 @@ class SerialPort final : public Port {
     void bios_init(int com, uint8_t parameters) override;
     void write(uint16_t address, uint8_t value) override;
     // kCts while CTS is asserted (mark), else 0; the other status bits read
-    // 0. An address of no status register reads 0xFF.
+    // 0. An address of no status register reads 0xFF. A read or write after
+    // the device has gone away (EIO, ENODEV, ENXIO) ends the program with
+    // status 2 and a message.
     uint8_t read(uint16_t address) override;
     // TIOCMBIC of DTR and RTS on every open device: one ioctl each, and it
     // leaves OUT2 alone, which gates the interrupt of PC UARTs.
@@ -112,6 +114,10 @@ class SerialPort final : public Port {
     bool apply_settings(Device& d, uint8_t parameters, std::string* error);
     void close_device(Device& d);
     void sample(Device& d);
+    // Ends the program with a message once the device has gone away: the
+    // station cannot go on without its line, and a supervisor that starts it
+    // again is better served by a clear end than by a deaf station.
+    void check_present(const Device& d);
 
     SerialSys& sys_;
     std::array<std::string, 4> paths_;

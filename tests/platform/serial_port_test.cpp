@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/machine.h"
+
 namespace {
 
 using platform::LevelHistory;
@@ -92,6 +94,14 @@ class FakeSys : public platform::SerialSys {
         ++reported_[path];
         changed_.notify_all();
     }
+    // Pulls a device out: from now on every call on it fails with EIO, on
+    // every thread, and a blocked wait ends.
+    void unplug(const std::string& path) {
+        std::lock_guard lock(m_);
+        for (auto& [fd, d] : devices_)
+            if (d.path == path) d.gone = true;
+        changed_.notify_all();
+    }
     void set_clock(int64_t t_ns) {
         std::lock_guard lock(m_);
         clock_ = t_ns;
@@ -141,6 +151,7 @@ class FakeSys : public platform::SerialSys {
         std::lock_guard lock(m_);
         if (int e = call("tiocmget")) return fail(e);
         Device& d = devices_.at(fd);
+        if (d.gone) return fail(EIO);
         if (in_sampler) {
             ++sampler_reads_;
             seen_[pthread_self()] = reported_[d.path];
@@ -151,12 +162,14 @@ class FakeSys : public platform::SerialSys {
     int tiocmset(int fd, int bits) override {
         std::lock_guard lock(m_);
         if (int e = call("tiocmset " + bit_names(bits))) return fail(e);
+        if (devices_.at(fd).gone) return fail(EIO);
         devices_.at(fd).bits = bits & (TIOCM_DTR | TIOCM_RTS | kOut2);
         return 0;
     }
     int tiocmbic(int fd, int bits) noexcept override {
         std::lock_guard lock(m_);
         if (int e = call("tiocmbic " + bit_names(bits))) return fail(e);
+        if (devices_.at(fd).gone) return fail(EIO);
         devices_.at(fd).bits &= ~bits;
         return 0;
     }
@@ -167,8 +180,11 @@ class FakeSys : public platform::SerialSys {
         const std::string path = devices_.at(fd).path;
         const int seen = seen_[pthread_self()];
         bool& woken = woken_[pthread_self()];
-        changed_.wait(lock,
-                      [&] { return woken || (wait == Wait::reports && reported_[path] != seen); });
+        changed_.wait(lock, [&] {
+            return woken || devices_.at(fd).gone ||
+                   (wait == Wait::reports && reported_[path] != seen);
+        });
+        if (devices_.at(fd).gone) return fail(EIO);
         if (!woken) return 0;
         woken = false;
         return fail(EINTR);
@@ -198,6 +214,7 @@ class FakeSys : public platform::SerialSys {
         std::string path;
         int bits;  // the outputs
         termios settings;
+        bool gone = false;
     };
 
     // Logs a call of the station's thread; the errno it must fail with, or 0.
@@ -429,6 +446,34 @@ TEST_F(SerialPortTest, DestructionReleasesThenRestoresTheSettingsWithHangUpOnClo
     EXPECT_EQ(sys.last_set.c_cflag, sys.initial.c_cflag | HUPCL);
     EXPECT_EQ(sys.last_set.c_lflag, sys.initial.c_lflag);
     EXPECT_EQ(cfgetospeed(&sys.last_set), speed_t(B9600));
+}
+
+// A USB adapter pulled out while the station runs: the next status read (the
+// sampler finds the loss) or control write ends the program with status 2
+// and one line that names the device.
+TEST_F(SerialPortTest, ADeviceThatGoesAwayEndsTheProgramWithAMessage) {
+    for (const bool by_write : {false, true}) {
+        SCOPED_TRACE(by_write ? "write" : "read");
+        sys.wait = FakeSys::Wait::reports;
+        open_and_settle();
+        sys.unplug("/dev/ttyS0");
+        testing::internal::CaptureStderr();
+        int status = -1;
+        try {
+            if (by_write) port->write(kControl[0], 3);
+            for (int i = 0; i < 5000; ++i) {
+                port->read(kStatus[0]);
+                usleep(200);
+            }
+        } catch (const platform::ProgramExit& e) {
+            status = e.status;
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(status, 2);
+        EXPECT_NE(said.find("vernibox: /dev/ttyS0 is gone (Input/output error)"), std::string::npos)
+            << said;
+        port.reset();  // closing a device that is gone neither hangs nor fails
+    }
 }
 
 // The sampler on the three kinds of driver: each notes the same edges with
