@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cp866.h"
@@ -89,6 +90,18 @@ void set_attribute(std::string& out, uint8_t attr) {
     out += 'm';
 }
 
+// The brightness of the PC's sixteen colours, for monochrome terminals.
+constexpr int kBrightness[16] = {0, 1, 4, 5, 2, 3, 6, 10, 7, 8, 11, 12, 9, 10, 14, 15};
+
+void set_mono_attribute(std::string& out, uint8_t attr) {
+    const int fg = attr & 0x0F, bg = (attr >> 4) & 7;
+    out += "\x1b[0";
+    if (fg & 8) out += ";1";
+    if (kBrightness[bg] > kBrightness[fg]) out += ";7";
+    if (attr & 0x80) out += ";5";
+    out += 'm';
+}
+
 // write() until all is out; only what a signal handler may use.
 bool write_all(int fd, const char* data, size_t size) {
     while (size > 0) {
@@ -105,7 +118,22 @@ bool write_all(int fd, const char* data, size_t size) {
 
 }  // namespace
 
-void render_diff(const Screen& now, const uint8_t* drawn, std::string& out) {
+TerminalKind terminal_kind(const char* term, const char* no_color) {
+    // Unset TERM says nothing: a terminal is there, and most draw colour.
+    const std::string name = term ? term : "xterm";
+    if (name == "dumb" || name == "unknown") return TerminalKind::dumb;
+    if (no_color && *no_color) return TerminalKind::monochrome;
+    static const char* const kMonochrome[] = {"vt52", "vt100", "vt102", "vt220", "vt320",
+                                              "vt420", "xterm-mono", "ansi-mono", "linux-m"};
+    for (const char* mono : kMonochrome)
+        if (name == mono) return TerminalKind::monochrome;
+    if (name.size() > 2 && (name.compare(name.size() - 2, 2, "-m") == 0 ||
+                            name.find("-mono") != std::string::npos))
+        return TerminalKind::monochrome;
+    return TerminalKind::colour;
+}
+
+void render_diff(const Screen& now, const uint8_t* drawn, std::string& out, bool colour) {
     int attr = -1;
     // Where the terminal's cursor stands after the cells written so far.
     int at_row = -1, at_col = -1;
@@ -116,7 +144,7 @@ void render_diff(const Screen& now, const uint8_t* drawn, std::string& out) {
             const int offset = row * kRowBytes + col * 2;
             if (drawn && drawn[offset] == ch && drawn[offset + 1] == a) continue;
             if (row != at_row || col != at_col) move_to(out, row, col);
-            if (a != attr) set_attribute(out, a);
+            if (a != attr) colour ? set_attribute(out, a) : set_mono_attribute(out, a);
             attr = a;
             append_utf8(out, ch == 0 ? U' ' : cp866_to_unicode(ch));
             at_row = row;
@@ -124,12 +152,16 @@ void render_diff(const Screen& now, const uint8_t* drawn, std::string& out) {
         }
 }
 
-void render_border(int cols, int rows, uint8_t border, std::string& out) {
+void render_border(int cols, int rows, uint8_t border, std::string& out, bool colour) {
     if (cols <= kCols && rows <= kRows) return;
-    // The eight background colours lack only the intensity bit.
-    out += "\x1b[0;";
-    append_number(out, 40 + kAnsiColour[border & 7]);
-    out += 'm';
+    if (colour) {
+        // The eight background colours lack only the intensity bit.
+        out += "\x1b[0;";
+        append_number(out, 40 + kAnsiColour[border & 7]);
+        out += 'm';
+    } else {
+        out += "\x1b[0m";
+    }
     if (cols > kCols)
         for (int row = 0; row < std::min(rows, kRows); ++row) {
             move_to(out, row, kCols);
@@ -146,6 +178,14 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(int in_fd, int out_fd, std::strin
         error = "standard output is not a terminal";
         return nullptr;
     }
+    const TerminalKind kind = terminal_kind(std::getenv("TERM"), std::getenv("NO_COLOR"));
+    if (kind == TerminalKind::dumb) {
+        error = "this terminal cannot place the cursor (TERM is ";
+        error += std::getenv("TERM");
+        error += "); run vernibox in a terminal such as xterm, the Linux console or tmux, or with "
+                 "--headless";
+        return nullptr;
+    }
     int cols = 0, rows = 0;
     if (!terminal_size(out_fd, &cols, &rows)) {
         error = "cannot read the size of the terminal: ";
@@ -158,6 +198,7 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(int in_fd, int out_fd, std::strin
         return nullptr;
     }
     std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(in_fd, out_fd, cols, rows));
+    terminal->colour_ = kind == TerminalKind::colour;
     if (!terminal->take_over(error)) return nullptr;
     return terminal;
 }
@@ -271,11 +312,11 @@ void TtyTerminal::present(const Screen& screen) {
     }
 
     const size_t cells_from = frame_.size();
-    render_diff(screen, drawn_valid_ ? drawn_ : nullptr, frame_);
+    render_diff(screen, drawn_valid_ ? drawn_ : nullptr, frame_, colour_);
     std::memcpy(drawn_, screen.memory(), sizeof drawn_);
     drawn_valid_ = true;
     if (screen.border() != border_drawn_) {
-        render_border(cols_, rows_, screen.border(), frame_);
+        render_border(cols_, rows_, screen.border(), frame_, colour_);
         border_drawn_ = screen.border();
     }
     const bool drew = frame_.size() > cells_from;

@@ -61,6 +61,7 @@ class TtyTerminal final : public Terminal {
     const int out_fd_;
     const int tty_fd_;  // where the settings are changed: the input if it is a terminal
     const bool keys_from_terminal_;
+    bool colour_ = true;
     int cols_;
     int rows_;
 
@@ -92,11 +93,20 @@ class TtyTerminal final : public Terminal {
 // (every cell when drawn is null): cursor moves, colours and UTF-8 glyphs,
 // each code as its PC glyph and code 0 as a blank. `drawn` holds cells as
 // Screen::memory() does, 80 x 25 of them.
-void render_diff(const Screen& now, const uint8_t* drawn, std::string& out);
+// Without colour, the attribute becomes what a monochrome adapter showed:
+// bold for the intense foreground, reverse video where the background is
+// brighter than the text, and blink.
+void render_diff(const Screen& now, const uint8_t* drawn, std::string& out, bool colour = true);
+
+// What a terminal named by TERM (null when unset) can show, with NO_COLOR
+// (null when unset) honoured: colour, only monochrome attributes, or not
+// even cursor placement.
+enum class TerminalKind { colour, monochrome, dumb };
+TerminalKind terminal_kind(const char* term, const char* no_color);
 
 // Appends the text that paints the part of a cols x rows terminal right of
 // and below the 80 x 25 grid in the background colour nearest to the border
 // colour; nothing when the terminal is no larger than the grid.
-void render_border(int cols, int rows, uint8_t border, std::string& out);
+void render_border(int cols, int rows, uint8_t border, std::string& out, bool colour = true);
 
 }  // namespace platform

@@ -122,6 +122,55 @@ TEST(TtyRender, AttributesBecomeTerminalColours) {
     }
 }
 
+// Without colour: bold for the intense foreground, reverse where the
+// background is the brighter, blink for bit 7; the border is plain blanks.
+TEST(TtyRender, MonochromeTerminalsGetBoldReverseAndBlink) {
+    struct Case {
+        uint8_t attr;
+        const char* sgr;
+    };
+    const Case cases[] = {
+        {0x07, "0"},   {0x0F, "0;1"},   {0x70, "0;7"},   {0x1E, "0;1"},
+        {0x71, "0;7"}, {0x5A, "0;1"},   {0x8F, "0;1;5"}, {0xF0, "0;7;5"},
+    };
+    for (const Case& c : cases) {
+        Screen screen;
+        screen.memory()[1] = c.attr;
+        std::string out;
+        render_diff(screen, nullptr, out, false);
+        TerminalModel model(kCols, kRows);
+        ASSERT_TRUE(model.feed(out));
+        EXPECT_EQ(model.at(0, 0).sgr, c.sgr) << "attribute " << std::hex << int(c.attr);
+    }
+    std::string border;
+    render_border(100, 30, 0x04, border, false);
+    EXPECT_EQ(border.find("\x1b[0;4"), std::string::npos);
+}
+
+TEST(TtyRender, TheTerminalsNameSaysWhatItCanShow) {
+    struct Case {
+        const char* term;
+        const char* no_color;
+        TerminalKind kind;
+    };
+    const Case cases[] = {
+        {"xterm-256color", nullptr, TerminalKind::colour},
+        {"linux", nullptr, TerminalKind::colour},
+        {"tmux-256color", nullptr, TerminalKind::colour},
+        {nullptr, nullptr, TerminalKind::colour},
+        {"xterm-256color", "1", TerminalKind::monochrome},
+        {"xterm-256color", "", TerminalKind::colour},
+        {"vt100", nullptr, TerminalKind::monochrome},
+        {"vt220", nullptr, TerminalKind::monochrome},
+        {"xterm-mono", nullptr, TerminalKind::monochrome},
+        {"linux-m", nullptr, TerminalKind::monochrome},
+        {"dumb", nullptr, TerminalKind::dumb},
+        {"dumb", "1", TerminalKind::dumb},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(terminal_kind(c.term, c.no_color), c.kind) << (c.term ? c.term : "(unset)");
+}
+
 TEST(TtyRender, OneChangedCellIsOneMoveOneColourOneGlyph) {
     Screen before;
     Screen now;
@@ -244,6 +293,9 @@ class TtyTerminalOnPty : public testing::Test {
         slave_ = ::open(ptsname(master_), O_RDWR | O_NOCTTY);
         ASSERT_GE(slave_, 0);
         resize(100, 30);
+        // Whatever terminal the tests themselves run in.
+        setenv("TERM", "xterm", 1);
+        unsetenv("NO_COLOR");
     }
 
     void TearDown() override {
@@ -310,6 +362,14 @@ TEST_F(TtyTerminalOnPty, OpenRefusesATerminalSmallerThanTheGrid) {
     EXPECT_EQ(error,
               "a terminal of at least 80 columns and 25 rows is needed; this one has 80x24.");
     EXPECT_TRUE(nothing_written());  // nothing was drawn
+}
+
+TEST_F(TtyTerminalOnPty, OpenRefusesATerminalThatCannotPlaceTheCursor) {
+    setenv("TERM", "dumb", 1);
+    std::string error;
+    EXPECT_FALSE(TtyTerminal::open(slave_, slave_, error));
+    EXPECT_EQ(error.rfind("this terminal cannot place the cursor (TERM is dumb)", 0), 0u) << error;
+    EXPECT_TRUE(nothing_written());
 }
 
 TEST_F(TtyTerminalOnPty, OpenRefusesOutputThatIsNoTerminal) {

@@ -192,6 +192,7 @@ class TwoStations : public ::testing::Test {
         if (caller_ == 0) {
             prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (chdir(caller_dir_.c_str()) != 0) _exit(127);
+            setenv("TERM", "xterm", 1);
             execl(VERNIBOX_BINARY, "vernibox", "--air", air_.c_str(), nullptr);
             _exit(127);
         }
