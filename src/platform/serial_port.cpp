@@ -77,6 +77,7 @@ class LinuxSerialSys final : public SerialSys {
     int tiocmget(int fd, int* bits) override { return ::ioctl(fd, TIOCMGET, bits); }
     int tiocmset(int fd, int bits) override { return ::ioctl(fd, TIOCMSET, &bits); }
     int tiocmbic(int fd, int bits) noexcept override { return ::ioctl(fd, TIOCMBIC, &bits); }
+    int tiocmbis(int fd, int bits) noexcept override { return ::ioctl(fd, TIOCMBIS, &bits); }
     int tiocmiwait(int fd, int mask) override {
         return ::ioctl(fd, TIOCMIWAIT, static_cast<unsigned long>(mask));
     }

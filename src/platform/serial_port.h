@@ -31,6 +31,7 @@ struct SerialSys {
     virtual int tiocmset(int fd, int bits) = 0;
     // Called from signal handlers: must stay a bare ioctl.
     virtual int tiocmbic(int fd, int bits) noexcept = 0;
+    virtual int tiocmbis(int fd, int bits) noexcept = 0;
     // Blocks until a line of mask changes; fails with EINTR when woken.
     virtual int tiocmiwait(int fd, int mask) = 0;
     virtual int64_t now_ns() = 0;  // CLOCK_MONOTONIC

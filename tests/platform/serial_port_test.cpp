@@ -173,6 +173,12 @@ class FakeSys : public platform::SerialSys {
         devices_.at(fd).bits &= ~bits;
         return 0;
     }
+    int tiocmbis(int fd, int bits) noexcept override {
+        std::lock_guard lock(m_);
+        if (int e = call("tiocmbis " + bit_names(bits))) return fail(e);
+        devices_.at(fd).bits |= bits;
+        return 0;
+    }
     int tiocmiwait(int fd, int mask) override {
         std::unique_lock lock(m_);
         EXPECT_EQ(mask, TIOCM_CTS);
