@@ -52,6 +52,7 @@ bench: build
 	$(BUILD)/vernibox-bench
 	$(BUILD)/vernibox-bench-receiver
 	$(BUILD)/vernibox-bench-transmit
+	$(BUILD)/vernibox-bench-modem
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

@@ -4,7 +4,9 @@
 // error and status 2 before the screen is touched.
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -17,11 +19,14 @@
 #include "core/main_loop.h"
 #include "core/station_files.h"
 #include "platform/air_line.h"
+#include "platform/audio_file_line.h"
 #include "platform/machine.h"
+#include "platform/ptt_line.h"
 #include "platform/real_timing.h"
 #include "platform/scenario.h"
 #include "platform/serial_port.h"
 #include "platform/sim_line.h"
+#include "platform/sound_card_port.h"
 #include "platform/speaker.h"
 #include "platform/station_init.h"
 #include "platform/system.h"
@@ -32,10 +37,13 @@ namespace {
 
 const char kUsage[] =
     "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH]\n"
+    "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
+    "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH]\n"
     "       vernibox --init DIR\n"
     "       vernibox --air NAME [--headless] [--speaker WHICH]\n"
     "       vernibox --sim FILE [--realtime] [--headless] [--tx FILE] [--trace FILE]\n"
     "                [--screen FILE] [--port COMn=DEVICE]... [--speaker WHICH]\n"
+    "                [--audio-in FILE.wav] [--audio-out FILE.wav] [--mark HZ] [--space HZ]\n"
     "       vernibox --help | --version\n"
     "An RTTY station: a personal mailbox, a sysop console, a keyboard-to-keyboard\n"
     "terminal and a logbook. It runs in the current directory, the station\n"
@@ -59,6 +67,17 @@ const char kUsage[] =
     "                      these that opens; the default); silent in virtual time\n"
     "  --air NAME          in place of a serial port and a radio, join the shared\n"
     "                      line NAME with the other stations on this machine\n"
+    "  --line WHICH        serial (a demodulator on CTS, the default) or\n"
+    "                      audio[:DEVICE]: the sound card is the modem (ALSA\n"
+    "                      device, default \"default\")\n"
+    "  --ptt SPEC          with --line audio: key the transmitter with RTS, DTR or\n"
+    "                      both of a serial device, e.g. /dev/ttyUSB0:rts; invert\n"
+    "                      for interfaces that key on a low line; without it, VOX\n"
+    "  --mark HZ           the mark tone of the sound-card modem (default 2125)\n"
+    "  --space HZ          the space tone (default 2295); a shift of 85 to 1000 Hz\n"
+    "  --audio-in FILE     with --sim: the signal input is this WAV recording,\n"
+    "                      demodulated, in place of the scenario's remote station\n"
+    "  --audio-out FILE    with --sim: record what the station keys as AFSK audio\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -75,7 +94,20 @@ struct Options {
     std::string ports[4];
     std::string speaker = "auto";
     std::string air;
+    bool audio_line = false;
+    std::string audio_device = "default";
+    std::string ptt;
+    platform::AudioFileSettings audio_files;
 };
+
+// A tone from 100 to 5000 Hz.
+bool parse_tone(const std::string& text, double* hz) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || *end != '\0' || !(v >= 100 && v <= 5000)) return false;
+    *hz = v;
+    return true;
+}
 
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "vernibox: %s\n", message.c_str());
@@ -128,10 +160,48 @@ int parse_options(int argc, char** argv, Options* o) {
         } else if (a == "--air") {
             if (!value(&o->air) || !platform::AirPort::valid_name(o->air))
                 return usage_error("--air needs a name of 1 to 32 letters, digits, '-' and '_'");
+        } else if (a == "--line") {
+            std::string line;
+            if (!value(&line)) return usage_error("--line needs serial or audio[:DEVICE]");
+            if (line == "serial") {
+                o->audio_line = false;
+            } else if (line == "audio" || line.compare(0, 6, "audio:") == 0) {
+                o->audio_line = true;
+                if (line.size() > 6) o->audio_device = line.substr(6);
+            } else {
+                return usage_error("--line needs serial or audio[:DEVICE], not '" + line + "'");
+            }
+        } else if (a == "--ptt") {
+            std::string device, error;
+            int lines = 0;
+            bool invert = false;
+            if (!value(&o->ptt)) return usage_error("--ptt needs DEVICE[:rts|dtr|both][:invert]");
+            if (!platform::PttLine::parse(o->ptt, &device, &lines, &invert, &error))
+                return usage_error(error);
+        } else if (a == "--mark" || a == "--space") {
+            std::string hz;
+            double* tone = a == "--mark" ? &o->audio_files.mark_hz : &o->audio_files.space_hz;
+            if (!value(&hz) || !parse_tone(hz, tone))
+                return usage_error(a + " needs a tone from 100 to 5000 Hz");
+        } else if (a == "--audio-in") {
+            if (!value(&o->audio_files.in_path)) return usage_error("--audio-in needs a WAV file");
+        } else if (a == "--audio-out") {
+            if (!value(&o->audio_files.out_path))
+                return usage_error("--audio-out needs a WAV file");
         } else {
             return usage_error("unknown option '" + a + "' (try --help)");
         }
     }
+    const double shift = std::fabs(o->audio_files.space_hz - o->audio_files.mark_hz);
+    if (shift < 85 || shift > 1000)
+        return usage_error("the mark and space tones must be 85 to 1000 Hz apart");
+    if (o->sim_path.empty() &&
+        (!o->audio_files.in_path.empty() || !o->audio_files.out_path.empty()))
+        return usage_error("--audio-in and --audio-out need --sim");
+    if (!o->ptt.empty() && !o->audio_line)
+        return usage_error("--ptt needs --line audio (on a serial line RTS keys the transmitter)");
+    if (o->audio_line && (!o->sim_path.empty() || !o->air.empty()))
+        return usage_error("--line audio cannot be combined with --sim or --air");
     if (o->sim_path.empty() && (o->realtime || !o->outputs.tx_path.empty() ||
                                 !o->outputs.trace_path.empty() || !o->outputs.screen_path.empty()))
         return usage_error("--realtime, --tx, --trace and --screen need --sim");
@@ -198,7 +268,15 @@ bool open_terminal(const Options& o, std::unique_ptr<platform::TtyTerminal>* ter
 // system clock, the speaker and the user's terminal.
 int run_in_real_time(const Options& o, platform::Port* port) {
     std::string error;
-    std::unique_ptr<platform::Speaker> speaker = platform::open_speaker(o.speaker, &error);
+    std::unique_ptr<platform::Speaker> speaker;
+    if (o.audio_line && o.speaker == "auto") {
+        // The sound card is the radio's now: its tone must not go on the air.
+        std::string ignored;
+        speaker = platform::open_speaker("pcspkr", &ignored);
+        if (!speaker) speaker = platform::open_speaker("none", &ignored);
+    } else {
+        speaker = platform::open_speaker(o.speaker, &error);
+    }
     if (!speaker) return usage_error(error);
     platform::RealTiming timing;
     timing.set_speaker(speaker.get());
@@ -230,6 +308,25 @@ int run_on_shared_air(const Options& o) {
     return run_in_real_time(o, port.get());
 }
 
+// The station with the sound card as its modem, keying through a serial
+// line's RTS or DTR or by VOX.
+int run_on_sound_card(const Options& o) {
+    std::string error;
+    std::unique_ptr<platform::PttLine> ptt;
+    if (!o.ptt.empty()) {
+        ptt = platform::PttLine::open(o.ptt, platform::linux_serial_sys(), &error);
+        if (!ptt) return usage_error(error);
+    }
+    platform::SoundCardSettings settings;
+    settings.device = o.audio_device;
+    settings.mark_hz = o.audio_files.mark_hz;
+    settings.space_hz = o.audio_files.space_hz;
+    std::unique_ptr<platform::SoundCardPort> port =
+        platform::SoundCardPort::open(settings, std::move(ptt), &error);
+    if (!port) return usage_error(error);
+    return run_in_real_time(o, port.get());
+}
+
 int run_simulated(const Options& o) {
     std::string text, error;
     if (!read_file(o.sim_path, &text)) return usage_error("cannot read " + o.sim_path);
@@ -254,15 +351,25 @@ int run_simulated(const Options& o) {
     } else {
         timing = std::make_unique<platform::VirtualTiming>();
     }
-    platform::SimPort port(line, *timing);
+    platform::SimPort sim_port(line, *timing);
+    platform::AudioFileLine audio(line, *timing);
+    const bool audio_files = !o.audio_files.in_path.empty() || !o.audio_files.out_path.empty();
+    if (audio_files && !audio.open(o.audio_files, &error)) return usage_error(error);
+    platform::Port* port = audio_files ? static_cast<platform::Port*>(&audio) : &sim_port;
+    platform::TimeListener* world =
+        audio_files ? static_cast<platform::TimeListener*>(&audio) : &line;
     platform::VirtualSystem system(*timing,
                                    scenario.has_clock ? scenario.clock_start : std::time(nullptr));
     std::unique_ptr<platform::TtyTerminal> terminal;
     if (!open_terminal(o, &terminal, &error)) return usage_error(error);
-    std::function<void(int)> final_dump;
-    if (!o.outputs.screen_path.empty())
-        final_dump = [&](int) { line.dump(platform::machine().timing->now_us()); };
-    return run_station(terminal.get(), &port, timing.get(), &system, &line, final_dump);
+    std::function<void(int)> at_exit = [&](int) {
+        const int64_t now = platform::machine().timing->now_us();
+        if (!o.outputs.screen_path.empty()) line.dump(now);
+        std::string failure;
+        if (audio_files && !audio.finish(now, &failure))
+            std::fprintf(stderr, "vernibox: %s\n", failure.c_str());
+    };
+    return run_station(terminal.get(), port, timing.get(), &system, world, at_exit);
 }
 
 }  // namespace
@@ -272,5 +379,6 @@ int main(int argc, char** argv) {
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);
     if (!o.air.empty()) return run_on_shared_air(o);
+    if (o.audio_line) return run_on_sound_card(o);
     return o.sim_path.empty() ? run_on_the_air(o) : run_simulated(o);
 }

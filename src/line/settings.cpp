@@ -11,7 +11,9 @@ uint16_t ton = 1000;
 int16_t rew_pr = 1;
 int16_t rew_per = 1;
 
+// Every change of the speed is shown here, so the modem learns it here too.
 void izm_skor_p() {
+    modem_speed(skorost);
     static const char* const kSpeedText[] = {"100", "83", "71", "62", "55", "50", "45"};
     goto_xy(2, 65);
     out_string("     ");

@@ -171,6 +171,10 @@ void bios_com_init(int com, uint8_t parameters) {
     machine().port->bios_init(com, parameters);
 }
 
+void modem_speed(int16_t half_bit_ms) {
+    if (half_bit_ms > 0) machine().port->set_baud(500.0 / half_bit_ms);
+}
+
 void sound_on(unsigned hz) {
     machine().timing->tone(hz);
 }

@@ -48,6 +48,9 @@ char* line_get(char* buffer, int size);  // with echo, ended by Enter; no line e
 uint8_t port_in(uint16_t address);
 void port_out(uint16_t address, uint8_t value);
 void bios_com_init(int com, uint8_t parameters);
+// The line's speed as the station keeps it (half a bit in ms), for a modem
+// whose filters follow the speed switch.
+void modem_speed(int16_t half_bit_ms);
 
 // Speaker and waits.
 void sound_on(unsigned hz);

@@ -27,6 +27,11 @@ class Port {
     // Switches DTR and RTS off on every port this back end has touched.
     // Safe to call from a signal handler.
     virtual void release_all() noexcept = 0;
+    // The speed of the line in baud, for a back end whose own demodulator
+    // matches its filters to the bit length, as a terminal unit's filters
+    // were switched with its speed. Modem lines that carry the signal as it
+    // is have no use for it.
+    virtual void set_baud(double) {}
 };
 
 }  // namespace platform

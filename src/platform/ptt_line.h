@@ -41,7 +41,11 @@ class PttLine {
 
   private:
     PttLine(SerialSys& sys, std::string device, int fd, int lines, bool invert, termios saved)
-        : sys_(sys), device_(std::move(device)), fd_(fd), lines_(lines), invert_(invert),
+        : sys_(sys),
+          device_(std::move(device)),
+          fd_(fd),
+          lines_(lines),
+          invert_(invert),
           saved_(saved) {}
 
     SerialSys& sys_;

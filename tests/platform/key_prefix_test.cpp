@@ -141,7 +141,9 @@ TEST_F(KeyPrefixTest, EveryFunctionKeyWithEveryModifierIsReachable) {
     const std::string_view names = "1234567890-=";
     for (const Row& row : rows)
         for (size_t n = 0; n < names.size(); ++n) {
-            const std::string bytes = "\x1D" + std::string(row.modifier) + names[n];
+            std::string bytes = "\x1D";
+            bytes.append(row.modifier);
+            bytes.push_back(names[n]);
             EXPECT_EQ(type(bytes), std::vector<uint16_t>{uint16_t(row.scan[n] << 8)})
                 << shown(bytes);
         }

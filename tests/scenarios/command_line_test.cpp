@@ -36,8 +36,13 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
-    for (const char* args : {"--frobnicate", "--sim", "--sim /nonexistent/x.scn", "--realtime",
-                             "--port COM5=/dev/null", "--init"}) {
+    for (const char* args :
+         {"--frobnicate", "--sim", "--sim /nonexistent/x.scn", "--realtime",
+          "--port COM5=/dev/null", "--init", "--line modem", "--ptt /dev/ttyS0",
+          "--line audio --ptt /dev/ttyS0:rts:dtr", "--line audio --mark 2125 --space 2150",
+          "--line audio --space 9000", "--audio-in x.wav", "--line audio --air x",
+          "--line audio:vernibox-no-such-card --headless",
+          "--line audio --ptt /dev/vernibox-no-such-port --headless"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;

@@ -1,0 +1,169 @@
+// The sound card's receive side: audio in, the level of the station's
+// signal input out (1 mark, 0 space), one level for every sample.
+//
+// The demodulator does more than tell the tones apart: it finds each
+// character's start element, judges every element over exactly its own
+// bit time and sends out a clean, regenerated copy of the character a fixed
+// time later, so that the station's receiver, which only sees the hard
+// level, gets the full benefit of a filter matched to the bit. It owns the
+// front end (band filter and decimation), the two tone correlators, the
+// framing and timing state, the queue of level changes still to be sent,
+// the frequency bins that find the caller's frequency (AFC) and the squelch.
+//
+// process() runs in the real-time capture thread: it allocates nothing,
+// takes no locks and does no I/O. set_baud() allocates nothing either but is
+// not safe against a concurrent process(): call both from the same thread.
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+struct FskParams {
+    double sample_rate = 48000;
+    double mark_hz =
+        2125;  // any shift (|space - mark|) from 85 to 1000 Hz; space may be above or below mark
+    double space_hz = 2295;
+    double baud = 45.45;  // 45.45 .. 100
+};
+
+class FskDemodulator {
+  public:
+    explicit FskDemodulator(const FskParams& p);
+    // Consumes n samples (nominally -1..1, but may be clipped, DC-offset,
+    // silent, any level); writes one level per input sample: 1 = mark,
+    // 0 = space, and 0 whenever the squelch is closed.
+    void process(const float* in, size_t n, uint8_t* levels);
+    // Re-matches the filters to a new speed of the line; keeps AFC and
+    // squelch state.
+    void set_baud(double baud);
+    bool squelch_open() const { return open_; }
+    // The AFC's current estimate of how far the caller is off the nominal
+    // tones, in Hz (both tones move together).
+    double offset_hz() const { return afc_hz_; }
+    // Delay from a tone change at the input to the level change at the
+    // output, in input samples; fixed for a given speed.
+    int delay_samples() const { return int(delay_); }
+
+  private:
+    using Complex = std::complex<double>;
+
+    // The sum of the last `length` values pushed; the capacity is fixed when
+    // it is made, so that a change of speed needs no allocation.
+    class SlidingSum {
+      public:
+        explicit SlidingSum(int capacity) : values_(size_t(capacity)) {}
+        void set_length(int length);
+        Complex push(Complex v);
+        Complex sum() const { return sum_; }
+
+      private:
+        std::vector<std::complex<float>> values_;
+        int length_ = 1;
+        int pos_ = 0;
+        Complex sum_ = 0;
+    };
+
+    // One tone's correlator: the input turned down by the tone's frequency
+    // and summed over one bit.
+    struct Tone {
+        explicit Tone(int capacity) : bit(capacity) {}
+        Complex phasor = 1;
+        Complex step = 1;
+        SlidingSum bit;
+    };
+
+    struct Event {
+        int64_t at;  // input sample from which the level holds
+        uint8_t level;
+    };
+
+    void decimated(Complex z);
+    void frame_step(uint64_t i);
+    void start_frame(double start);
+    void watch_carrier(double power);
+    void afc_step(Complex z);
+    void afc_block();
+    void set_bins();
+    double bin_hz(double k) const;
+    double pair(const std::vector<double>& power, int k, int reach) const;
+    void set_tones();
+    void push_event(double start, uint8_t level);
+    double bit_metric(double end) const;
+    bool carried(double end) const;
+    double refine_edge(double edge, int sign) const;
+    Complex tone_sum(bool mark, uint64_t from, uint64_t to) const;
+
+    FskParams params_;
+    double center_hz_;
+    int decimation_;
+    double rate_;  // after decimation
+
+    // Front end.
+    double dc_pole_;
+    double dc_in_ = 0, dc_out_ = 0;
+    Complex lo_ = 1, lo_step_;
+    std::vector<float> taps_;
+    std::vector<float> hist_i_, hist_q_;  // twice the taps, so that a window is contiguous
+    int hist_pos_ = 0;
+    int phase_ = 0;
+    int64_t sample_ = 0;  // input samples consumed
+    int group_delay_;
+
+    // Correlators and the history of their outputs, one entry a decimated sample.
+    Tone mark_, space_;
+    std::vector<double> metric_;  // mark energy less space energy over the bit ending there
+    std::vector<double> power_;   // the two energies together
+    std::vector<std::complex<float>> turned_m_;  // the sample turned down by each tone
+    std::vector<std::complex<float>> turned_s_;
+    uint64_t ring_mask_;
+    uint64_t index_ = 0;  // decimated samples seen
+    int bit_len_ = 1;     // samples of one bit, rounded, for the sums
+    double bit_exact_ = 1;
+
+    // Framing.
+    bool in_frame_ = false;
+    int bit_ = 0;
+    int bits_[7] = {};
+    double start_ = 0;            // the frame's start, in decimated samples
+    bool stop_due_ = false;       // the stop element is still to be judged
+    bool holding_space_ = false;  // a space went on through the stop element
+    bool expect_next_ = false;
+    double earliest_ = 0;
+    bool candidate_ = false;
+    uint64_t cand_at_ = 0;
+    double bit_energy_ = 0;  // the typical size of a judged element's metric
+    int pending_edge_ = -1;  // the boundary whose timing waits to be measured
+    int64_t delay_ = 0;
+
+    // Output.
+    static constexpr int kQueue = 32;
+    Event queue_[kQueue] = {};
+    uint32_t q_head_ = 0, q_tail_ = 0;  // running counts; the queue holds their difference
+    uint8_t level_ = 1;
+
+    // AFC bins and squelch.
+    int bins_ = 0;  // for each tone: mark's fill the front of the arrays, space's follow
+    double margin_hz_ = 0;
+    std::vector<Complex> bin_acc_, bin_phasor_, bin_step_;
+    std::vector<double> smoothed_;     // each bin's power, smoothed
+    std::vector<double> block_power_;  // this block's bins, then room to find the noise
+    int block_len_;
+    int block_pos_ = 0;
+    int blocks_seen_ = 0;
+    int drop_blocks_ = 0;
+    int far_blocks_ = 0;
+    double smooth_, home_;
+    double floor_;
+    double afc_hz_ = 0;
+    Complex fine_acc_ = 0;  // this frame's phase turns from element to element
+    Complex last_sum_ = 0;  // the last judged element's tone over its bit
+    double carrier_ = 0;    // the caller's usual power over a bit, while open
+    int loss_bits_ = 0;
+    bool open_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,75 @@
+// WAV files for the sound-card modem: recordings to demodulate and audio
+// written in place of the sound card. Both ends stream through a small
+// buffer, so an hour-long recording is never held in memory. The reader owns
+// its open file, the format read from the header and the place in the data;
+// the writer owns its file and the count of samples written.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+class WavReader {
+  public:
+    WavReader() = default;
+    ~WavReader();
+    WavReader(const WavReader&) = delete;
+    WavReader& operator=(const WavReader&) = delete;
+
+    // PCM 8/16/24/32-bit, IEEE float 32/64, WAVE_FORMAT_EXTENSIBLE with those
+    // subformats; any sample rate; mono or the left (first) channel. Anything
+    // else, a truncated header or a missing data chunk: false with one line in
+    // *error that starts with the path.
+    bool open(const std::string& path, std::string* error);
+    double sample_rate() const { return sample_rate_; }
+    unsigned channels() const { return channels_; }
+    // The frames the data chunk holds (fewer when the file ends early).
+    uint64_t frames() const { return frames_; }
+    // Up to n samples of the first channel in -1..1; 0 at the end of the data.
+    size_t read(float* out, size_t n);
+
+  private:
+    enum class Encoding { kPcm, kFloat };
+
+    std::FILE* file_ = nullptr;
+    double sample_rate_ = 0;
+    unsigned channels_ = 0;
+    unsigned bytes_per_sample_ = 0;
+    unsigned block_align_ = 0;
+    Encoding encoding_ = Encoding::kPcm;
+    uint64_t frames_ = 0;
+    uint64_t frames_left_ = 0;
+    std::vector<unsigned char> buffer_;
+};
+
+class WavWriter {
+  public:
+    WavWriter() = default;
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    // Mono, 16-bit PCM.
+    bool open(const std::string& path, double sample_rate, std::string* error);
+    // Clipped to -1..1.
+    void write(const float* in, size_t n);
+    // Fixes up the RIFF and data sizes and closes the file; false with one
+    // line in *error when any write failed.
+    bool close(std::string* error);
+
+  private:
+    void flush();
+    void note_failure();
+
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    uint64_t samples_ = 0;
+    int failure_ = 0;  // errno of the first failed write, 0 while all went well
+    std::vector<unsigned char> buffer_;
+};
+
+}  // namespace platform
