@@ -32,10 +32,12 @@
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/settings.h"
+#include "platform/afsk_modulator.h"
 #include "platform/audio_file_line.h"
 #include "platform/fsk_demodulator.h"
 #include "platform/machine.h"
 #include "platform/scenario.h"
+#include "platform/serial_port.h"
 #include "platform/sim_line.h"
 #include "platform/system.h"
 #include "platform/virtual_timing.h"
@@ -331,6 +333,27 @@ double demodulator_cpu_percent(const std::vector<float>& audio) {
     return 100.0 * double(bench::cpu_us() - start) / 1e6 / seconds;
 }
 
+// Processor time of the playback side for a minute of keying at 45.45
+// baud, rendered as the sound card's playback thread renders it: each sample
+// looks up the keying of its moment and is rendered alone.
+double playback_cpu_percent() {
+    platform::LevelHistory keyed, mark;
+    std::mt19937_64 r(0x5EED0005);
+    const int64_t bit_ns = 22'000'000;
+    keyed.note(0, 1);
+    for (int64_t t = 0; t < 60'000'000'000; t += bit_ns) mark.note(t, int(r() & 1));
+    platform::AfskModulator modulator(kRate, kMark, kSpace);
+    float sample = 0, sum = 0;
+    const int64_t start = bench::cpu_us();
+    for (int64_t k = 0; k < int64_t(60 * kRate); ++k) {
+        const int64_t t = int64_t(double(k) * 1e9 / kRate);
+        modulator.render(keyed.at(t) != 0, mark.at(t) != 0, &sample, 1);
+        sum += sample;
+    }
+    const double percent = 100.0 * double(bench::cpu_us() - start) / 1e6 / 60;
+    return sum == 12345.0f ? 0 : percent;  // keeps the loop from being optimised away
+}
+
 int remove_entry(const char* p, const struct stat*, int, FTW*) {
     return remove(p);
 }
@@ -361,8 +384,11 @@ int main() {
                 kNoiseMinutes, false_rate, bench::verdict(false_rate <= 1));
     const std::vector<float> signal = minimodem_signal(text, 0);
     const double cpu = demodulator_cpu_percent(noisy(signal, -6, 1));
-    std::printf("Demodulator at 48 kHz: %.2f %% of one core (< 5 %%: %s)\n", cpu,
-                bench::verdict(cpu < 5));
+    const double playback = playback_cpu_percent();
+    std::printf(
+        "Demodulator at 48 kHz: %.2f %% of one core; modulator with its keying history:"
+        " %.2f %%; both (< 5 %%): %s\n",
+        cpu, playback, bench::verdict(cpu + playback < 5));
     nftw(top, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }
