@@ -23,8 +23,10 @@ namespace {
 
 // A lone ESC is the Esc key once this long has passed without another byte.
 constexpr int64_t kEscTimeoutNs = 50'000'000;
-// How long a frame may wait for a terminal that does not take output.
-constexpr int kWriteTimeoutMs = 1000;
+// Frames go out in pieces no larger than a terminal that reports room for
+// output is sure to take at once (the tty layer wakes writers once this
+// much is free), so that a write never blocks.
+constexpr size_t kWritePiece = 256;
 
 // Taking the screen over and giving it back. Giving back starts with CAN,
 // which ends any escape sequence that an interrupted frame left half
@@ -123,12 +125,12 @@ TerminalKind terminal_kind(const char* term, const char* no_color) {
     const std::string name = term ? term : "xterm";
     if (name == "dumb" || name == "unknown") return TerminalKind::dumb;
     if (no_color && *no_color) return TerminalKind::monochrome;
-    static const char* const kMonochrome[] = {"vt52", "vt100", "vt102", "vt220", "vt320",
+    static const char* const kMonochrome[] = {"vt52",  "vt100",      "vt102",     "vt220",  "vt320",
                                               "vt420", "xterm-mono", "ansi-mono", "linux-m"};
     for (const char* mono : kMonochrome)
         if (name == mono) return TerminalKind::monochrome;
-    if (name.size() > 2 && (name.compare(name.size() - 2, 2, "-m") == 0 ||
-                            name.find("-mono") != std::string::npos))
+    if (name.size() > 2 &&
+        (name.compare(name.size() - 2, 2, "-m") == 0 || name.find("-mono") != std::string::npos))
         return TerminalKind::monochrome;
     return TerminalKind::colour;
 }
@@ -182,8 +184,9 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(int in_fd, int out_fd, std::strin
     if (kind == TerminalKind::dumb) {
         error = "this terminal cannot place the cursor (TERM is ";
         error += std::getenv("TERM");
-        error += "); run vernibox in a terminal such as xterm, the Linux console or tmux, or with "
-                 "--headless";
+        error +=
+            "); run vernibox in a terminal such as xterm, the Linux console or tmux, or with "
+            "--headless";
         return nullptr;
     }
     int cols = 0, rows = 0;
@@ -283,6 +286,14 @@ void TtyTerminal::check_size() {
 
 void TtyTerminal::present(const Screen& screen) {
     if (!active_) return;
+    // A terminal that is slow to take output (a busy terminal emulator) must
+    // not hold the station up, since frames are drawn from inside its
+    // millisecond waits: the rest of a frame goes out first, and the changes
+    // made meanwhile go with the next frame that is drawn.
+    if (!unsent_.empty()) {
+        flush_unsent();
+        if (!unsent_.empty()) return;
+    }
     if (resized) check_size();
     frame_.clear();
 
@@ -338,25 +349,29 @@ void TtyTerminal::present(const Screen& screen) {
 }
 
 void TtyTerminal::write_frame() {
-    const char* data = frame_.data();
-    size_t size = frame_.size();
-    while (size > 0) {
+    unsent_ += frame_;
+    flush_unsent();
+}
+
+void TtyTerminal::flush_unsent() {
+    size_t sent = 0;
+    while (sent < unsent_.size()) {
         // restore() may have run in a signal handler since the last write.
-        if (!active_) return;
-        const ssize_t n = write(out_fd_, data, size);
-        if (n >= 0) {
-            data += n;
-            size -= size_t(n);
-            continue;
-        }
-        if (errno == EINTR) continue;
+        if (!active_) break;
         pollfd p{out_fd_, POLLOUT, 0};
-        if (errno != EAGAIN || poll(&p, 1, kWriteTimeoutMs) <= 0) {
+        if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT)) break;
+        const ssize_t n =
+            write(out_fd_, unsent_.data() + sent, std::min(kWritePiece, unsent_.size() - sent));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
             // The screen now shows part of a frame: draw it all next time.
+            unsent_.clear();
             full_redraw_ = true;
             return;
         }
+        sent += size_t(n);
     }
+    unsent_.erase(0, sent);
 }
 
 void TtyTerminal::pull_input() {

@@ -54,6 +54,7 @@ class TtyTerminal final : public Terminal {
     void check_size();
     void pull_input();
     void write_frame();
+    void flush_unsent();
 
     static constexpr size_t kPendingBytes = 256;
 
@@ -79,6 +80,7 @@ class TtyTerminal final : public Terminal {
     int cursor_row_ = -1;
     int cursor_col_ = -1;
     std::string frame_;
+    std::string unsent_;  // the part of the last frame the terminal has not taken yet
 
     bool input_open_;
     uint8_t pending_[kPendingBytes] = {};

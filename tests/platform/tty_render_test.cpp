@@ -130,8 +130,8 @@ TEST(TtyRender, MonochromeTerminalsGetBoldReverseAndBlink) {
         const char* sgr;
     };
     const Case cases[] = {
-        {0x07, "0"},   {0x0F, "0;1"},   {0x70, "0;7"},   {0x1E, "0;1"},
-        {0x71, "0;7"}, {0x5A, "0;1"},   {0x8F, "0;1;5"}, {0xF0, "0;7;5"},
+        {0x07, "0"},   {0x0F, "0;1"}, {0x70, "0;7"},   {0x1E, "0;1"},
+        {0x71, "0;7"}, {0x5A, "0;1"}, {0x8F, "0;1;5"}, {0xF0, "0;7;5"},
     };
     for (const Case& c : cases) {
         Screen screen;
@@ -443,6 +443,42 @@ TEST_F(TtyTerminalOnPty, PresentDrawsEverythingOnceThenOnlyChanges) {
     screen.memory()[24 * kRowBytes + 79 * 2] = char(0xDB);  // █
     t->present(screen);
     EXPECT_EQ(drain(), "\x1b[25;80H\x1b[0;37;40m\xE2\x96\x88");
+}
+
+// A terminal that takes no output for a while (a busy terminal emulator)
+// never holds the station up, which draws from inside its millisecond
+// waits; once it takes output again, the screen it shows is the latest.
+TEST_F(TtyTerminalOnPty, ATerminalThatTakesNoOutputNeverHoldsTheStation) {
+    auto t = opened();
+    ASSERT_TRUE(t);
+    Screen screen;
+    screen.set_cursor_shape(0x20, 0);
+    int64_t longest = 0;
+    for (int i = 0; i < 300; ++i) {
+        for (int cell = 0; cell < kCols * kRows; ++cell) {
+            screen.memory()[cell * 2] = char('A' + i % 26);
+            screen.memory()[cell * 2 + 1] = char(i % 2 ? 0x1E : 0x70);
+        }
+        const int64_t before = monotonic_ms();
+        t->present(screen);
+        longest = std::max(longest, monotonic_ms() - before);
+    }
+    EXPECT_LT(longest, 20);
+    // The terminal reads again: a few frames later it shows the last screen.
+    std::string shown;
+    for (int quiet = 0, i = 0; quiet < 3 && i < 2000; ++i) {
+        const std::string piece = drain(20);
+        quiet = piece.empty() ? quiet + 1 : 0;
+        shown += piece;
+        t->present(screen);
+    }
+    const size_t last_clear = shown.rfind("\x1b[2J");
+    const std::string tail = shown.substr(last_clear == std::string::npos ? 0 : last_clear + 4);
+    TerminalModel model(100, 30);
+    ASSERT_TRUE(model.feed(tail));
+    const std::string last(1, char('A' + 299 % 26));
+    EXPECT_EQ(model.at(0, 0).glyph, last);
+    EXPECT_EQ(model.at(24, 79).glyph, last);
 }
 
 TEST_F(TtyTerminalOnPty, BorderIsRedrawnWhenItsColourChanges) {
