@@ -1,12 +1,16 @@
 // What the benchmarks read of the machine they run on: the CPU time the
 // process has used, and how much of the processors' time the host gave to
-// other guests, so that a bad figure can be read in that light.
+// other guests, so that a bad figure can be read in that light; and the
+// character error measure the receive benches share.
 #pragma once
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace bench {
 
@@ -35,6 +39,20 @@ inline Steal steal_now() {
     }
     std::fclose(f);
     return s;
+}
+
+// The edit distance (insertions, deletions, substitutions) between the
+// text sent and the text copied.
+inline size_t edit_distance(const std::string& a, const std::string& b) {
+    std::vector<size_t> row(b.size() + 1), next(b.size() + 1);
+    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (size_t i = 1; i <= a.size(); ++i) {
+        next[0] = i;
+        for (size_t j = 1; j <= b.size(); ++j)
+            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
+        std::swap(row, next);
+    }
+    return row[b.size()];
 }
 
 inline const char* verdict(bool ok) {

@@ -79,18 +79,6 @@ std::string make_text() {
     return text;
 }
 
-size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1), next(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        next[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(row, next);
-    }
-    return row[b.size()];
-}
-
 std::string shell_word(const std::string& s) {
     return "'" + s + "'";
 }
@@ -275,8 +263,9 @@ Curve run_curve(const std::string& text, double offset, const std::vector<double
         for (int d = 0; d < kDraws; ++d) {
             write_all(path("noisy.wav"),
                       noisy(signal, snr, 1000 + uint64_t(d) * 7919 + uint64_t((snr + 50) * 10)));
-            ours += edit_distance(text, station_copy(path("noisy.wav"), seconds, text_start_s));
-            peer += edit_distance(text, minimodem_copy(path("noisy.wav")));
+            ours +=
+                bench::edit_distance(text, station_copy(path("noisy.wav"), seconds, text_start_s));
+            peer += bench::edit_distance(text, minimodem_copy(path("noisy.wav")));
         }
         const double n = double(text.size()) * kDraws;
         c.ours.push_back(100.0 * double(ours) / n);

@@ -39,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "../bench_host.h"
 #include "core/main_loop.h"
 #include "core/station_files.h"
 #include "line/alphabet.h"
@@ -102,18 +103,6 @@ std::string make_text() {
     text.resize(kTextLength);
     if (text.back() == ' ') text.back() = 'K';
     return text;
-}
-
-size_t edit_distance(const std::string& a, const std::string& b) {
-    std::vector<size_t> row(b.size() + 1), next(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-    for (size_t i = 1; i <= a.size(); ++i) {
-        next[0] = i;
-        for (size_t j = 1; j <= b.size(); ++j)
-            next[j] = std::min({row[j] + 1, next[j - 1] + 1, row[j - 1] + (a[i - 1] != b[j - 1])});
-        std::swap(row, next);
-    }
-    return row[b.size()];
 }
 
 // Whether the millisecond of station time holding t is inverted.
@@ -257,7 +246,7 @@ double error_percent(int step, const std::string& text, const Condition& c, Pace
     size_t errors = 0;
     for (int d = 0; d < draws; ++d) {
         const Noise noise(c.flip, splitmix(kNoiseSeed + uint64_t(d)));
-        errors += edit_distance(text, receive(step, text, bit_us, noise, pace));
+        errors += bench::edit_distance(text, receive(step, text, bit_us, noise, pace));
     }
     return 100.0 * double(errors) / double(text.size() * size_t(draws));
 }

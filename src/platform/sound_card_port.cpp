@@ -16,6 +16,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/alsa_stream.h"
 #include "platform/machine.h"
 
 namespace platform {
@@ -37,29 +38,20 @@ int64_t monotonic_ns() {
     return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
 }
 
-void quiet(const char*, int, const char*, int, const char*, ...) {}
-
 // 16-bit mono (or the nearest channel count the device takes) at about
 // kRate, in periods of kPeriodUs; the stream stays non-blocking.
 int configure(snd_pcm_t* pcm, unsigned buffer_us, unsigned* rate, unsigned* channels,
               snd_pcm_uframes_t* period) {
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    unsigned period_us = kPeriodUs;
-    *rate = kRate;
-    *channels = 1;
-    int rc;
-    if ((rc = snd_pcm_hw_params_any(pcm, hw)) < 0 ||
-        (rc = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
-        (rc = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16)) < 0 ||
-        (rc = snd_pcm_hw_params_set_channels_near(pcm, hw, channels)) < 0 ||
-        (rc = snd_pcm_hw_params_set_rate_near(pcm, hw, rate, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_us, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_us, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params(pcm, hw)) < 0 ||
-        (rc = snd_pcm_hw_params_get_period_size(hw, period, nullptr)) < 0)
-        return rc;
-    return 0;
+    AlsaShape shape;
+    shape.rate = kRate;
+    shape.channels = 1;
+    shape.buffer_us = buffer_us;
+    shape.period_us = kPeriodUs;
+    const int rc = alsa_set_shape(pcm, &shape);
+    *rate = shape.rate;
+    *channels = shape.channels;
+    *period = shape.period;
+    return rc;
 }
 
 // Opens and sets up one stream; null with the message.
@@ -111,7 +103,7 @@ int64_t AudioClock::time_of(int64_t k) const {
 std::unique_ptr<SoundCardPort> SoundCardPort::open(const SoundCardSettings& settings,
                                                    std::unique_ptr<PttLine> ptt,
                                                    std::string* error) {
-    snd_lib_error_set_handler(quiet);
+    snd_lib_error_set_handler(alsa_quiet);
     unsigned in_rate = 0, in_channels = 0, out_rate = 0, out_channels = 0;
     snd_pcm_uframes_t in_period = 0, out_period = 0;
     snd_pcm_t* capture = open_stream(settings.device, SND_PCM_STREAM_CAPTURE, kCaptureBufferUs,

@@ -24,6 +24,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/alsa_stream.h"
+
 namespace platform {
 namespace {
 
@@ -54,10 +56,6 @@ bool plays_tones(int fd) {
 constexpr unsigned kRate = 48000;
 constexpr unsigned kPeriodUs = 2500;
 constexpr unsigned kBufferUs = 3 * kPeriodUs;
-
-// alsa-lib writes its complaints to standard error, over the station's
-// screen; the one line that open_speaker gives says all that matters.
-void quiet(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaSpeaker : public Speaker {
   public:
@@ -120,29 +118,23 @@ class AlsaSpeaker : public Speaker {
 // Sets the stream up for 16-bit samples at about kRate in periods of about
 // kPeriodUs; returns 0 or the first error.
 int configure(snd_pcm_t* pcm, unsigned* rate, unsigned* channels, snd_pcm_uframes_t* period) {
-    snd_pcm_hw_params_t* hw;
-    snd_pcm_hw_params_alloca(&hw);
-    unsigned buffer_us = kBufferUs, period_us = kPeriodUs;
-    snd_pcm_uframes_t buffer = 0;
-    int rc;
-    if ((rc = snd_pcm_hw_params_any(pcm, hw)) < 0 ||
-        (rc = snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0 ||
-        (rc = snd_pcm_hw_params_set_format(pcm, hw, SND_PCM_FORMAT_S16)) < 0 ||
-        (rc = snd_pcm_hw_params_set_channels_near(pcm, hw, channels)) < 0 ||
-        (rc = snd_pcm_hw_params_set_rate_near(pcm, hw, rate, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params_set_buffer_time_near(pcm, hw, &buffer_us, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params_set_period_time_near(pcm, hw, &period_us, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params(pcm, hw)) < 0 ||
-        (rc = snd_pcm_hw_params_get_period_size(hw, period, nullptr)) < 0 ||
-        (rc = snd_pcm_hw_params_get_buffer_size(hw, &buffer)) < 0)
-        return rc;
+    AlsaShape shape;
+    shape.rate = *rate;
+    shape.channels = *channels;
+    shape.buffer_us = kBufferUs;
+    shape.period_us = kPeriodUs;
+    int rc = alsa_set_shape(pcm, &shape);
+    if (rc < 0) return rc;
+    *rate = shape.rate;
+    *channels = shape.channels;
+    *period = shape.period;
 
     // The stream starts once the buffer is full, so that it does not run
     // dry straight away.
     snd_pcm_sw_params_t* sw;
     snd_pcm_sw_params_alloca(&sw);
     if ((rc = snd_pcm_sw_params_current(pcm, sw)) < 0 ||
-        (rc = snd_pcm_sw_params_set_start_threshold(pcm, sw, buffer)) < 0 ||
+        (rc = snd_pcm_sw_params_set_start_threshold(pcm, sw, shape.buffer)) < 0 ||
         (rc = snd_pcm_sw_params(pcm, sw)) < 0)
         return rc;
     // Opened without blocking so that a busy device is refused rather than
@@ -151,7 +143,7 @@ int configure(snd_pcm_t* pcm, unsigned* rate, unsigned* channels, snd_pcm_uframe
 }
 
 std::unique_ptr<Speaker> open_alsa(const std::string& device, std::string* error) {
-    snd_lib_error_set_handler(quiet);
+    snd_lib_error_set_handler(alsa_quiet);
     snd_pcm_t* pcm = nullptr;
     int rc = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (rc < 0) {
