@@ -5,6 +5,7 @@
 #include "platform/audio_file_line.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 namespace platform {
@@ -28,6 +29,12 @@ bool AudioFileLine::open(const AudioFileSettings& s, std::string* error) {
         in_ = std::make_unique<WavReader>();
         if (!in_->open(s.in_path, error)) return false;
         in_rate_ = in_->sample_rate();
+        const double highest = std::max(s.mark_hz, s.space_hz);
+        if (highest + 100 >= in_rate_ / 2) {
+            *error = s.in_path + ": a sample rate of " + std::to_string(int(in_rate_)) +
+                     " Hz cannot carry a tone of " + std::to_string(int(highest)) + " Hz";
+            return false;
+        }
         FskParams p;
         p.sample_rate = in_rate_;
         p.mark_hz = s.mark_hz;

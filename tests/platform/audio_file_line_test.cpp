@@ -141,13 +141,28 @@ TEST_F(AudioFileLineTest, ARecordingIsHeardAtItsMomentsAndTheLineIsQuietAfterIt)
     EXPECT_EQ(levels[2499], 0);
 }
 
-TEST_F(AudioFileLineTest, ARecordingThatCannotBeReadIsRefusedWithItsName) {
-    AudioFileLine audio(line_, timing_);
-    AudioFileSettings settings;
-    settings.in_path = path("missing.wav");
-    std::string error;
-    EXPECT_FALSE(audio.open(settings, &error));
-    EXPECT_NE(error.find("missing.wav"), std::string::npos) << error;
+TEST_F(AudioFileLineTest, ARecordingThatCannotBeReadOrCannotCarryTheTonesIsRefused) {
+    {
+        WavWriter out;
+        std::string error;
+        ASSERT_TRUE(out.open(path("narrow.wav"), 4000, &error)) << error;
+        const float quiet[100] = {};
+        out.write(quiet, 100);
+        ASSERT_TRUE(out.close(&error)) << error;
+    }
+    struct Case {
+        const char* file;
+        const char* said;
+    };
+    for (const Case& c : {Case{"missing.wav", "missing.wav"},
+                          Case{"narrow.wav", "a sample rate of 4000 Hz cannot carry"}}) {
+        AudioFileLine audio(line_, timing_);
+        AudioFileSettings settings;
+        settings.in_path = path(c.file);
+        std::string error;
+        EXPECT_FALSE(audio.open(settings, &error)) << c.file;
+        EXPECT_NE(error.find(c.said), std::string::npos) << error;
+    }
 }
 
 }  // namespace
