@@ -2,9 +2,10 @@
 // and then decodes the first channel block by block, byte by byte in little
 // endian order whatever the host; a data chunk that claims more than the
 // file holds (a recording whose header was never fixed up) is read up to the
-// end of the file. The writer writes a 44-byte header with sizes of zero at
-// once and fills them in when it closes, so an interrupted recording keeps
-// its samples.
+// end of the file. The writer writes a 44-byte header at once with the
+// largest sizes (what a stream of unknown length gives) and fills in the
+// true ones when it closes, so that a recording cut short by a signal or a
+// crash is still read to its end.
 #include "platform/wav_file.h"
 
 #include <algorithm>
@@ -234,7 +235,7 @@ bool WavWriter::open(const std::string& path, double sample_rate, std::string* e
     const uint32_t rate = uint32_t(std::lround(sample_rate));
     unsigned char head[kHeaderBytes];
     std::memcpy(head, "RIFF", 4);
-    put32(head + 4, 36);
+    put32(head + 4, 0xFFFFFFFFu);
     std::memcpy(head + 8, "WAVEfmt ", 8);
     put32(head + 16, 16);
     put16(head + 20, kFormatPcm);
@@ -244,7 +245,7 @@ bool WavWriter::open(const std::string& path, double sample_rate, std::string* e
     put16(head + 32, 2);
     put16(head + 34, 16);
     std::memcpy(head + 36, "data", 4);
-    put32(head + 40, 0);
+    put32(head + 40, 0xFFFFFFFFu);
     if (std::fwrite(head, 1, kHeaderBytes, file_) != kHeaderBytes) note_failure();
     buffer_.clear();
     buffer_.reserve(kBufferBytes);

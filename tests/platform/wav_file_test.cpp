@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -153,6 +155,32 @@ INSTANTIATE_TEST_SUITE_P(PcmAndFloat, Layouts,
                                     std::to_string(l.bits) + (l.channels == 2 ? "_stereo" : "") +
                                     (l.extensible ? "_extensible" : "");
                          });
+
+// A recording whose writer never closed (the process was killed) is read
+// to the end of what reached the file.
+TEST_F(WavFileTest, ARecordingCutShortIsReadToItsEnd) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        WavWriter w;
+        std::string error;
+        if (!w.open(path("cut.wav"), 48000, &error)) _exit(1);
+        std::vector<float> samples(100000, 0.25f);
+        w.write(samples.data(), samples.size());
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    WavReader r;
+    std::string error;
+    ASSERT_TRUE(r.open(path("cut.wav"), &error)) << error;
+    std::vector<float> got(200000);
+    const size_t n = r.read(got.data(), got.size());
+    EXPECT_GE(n, 90000u);
+    EXPECT_LE(n, 100000u);
+    EXPECT_NEAR(got[n - 1], 0.25f, 1e-3);
+}
 
 TEST_F(WavFileTest, WrittenSamplesReadBackAndTheSizesAreFixedUp) {
     std::vector<float> samples;
