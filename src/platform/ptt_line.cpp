@@ -48,12 +48,12 @@ bool PttLine::parse(const std::string& text, std::string* device, int* lines, bo
     return true;
 }
 
-std::unique_ptr<PttLine> PttLine::open(const std::string& spec, SerialSys& sys,
+std::unique_ptr<PttLine> PttLine::open(const std::string& option, SerialSys& sys,
                                        std::string* error) {
     std::string device;
     int lines = 0;
     bool invert = false;
-    if (!parse(spec, &device, &lines, &invert, error)) return nullptr;
+    if (!parse(option, &device, &lines, &invert, error)) return nullptr;
     const int fd = sys.open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         *error = "cannot open " + device + ": " + std::strerror(errno);

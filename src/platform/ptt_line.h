@@ -25,7 +25,7 @@ class PttLine {
 
     // Opens the device and unkeys it at once. Null with one line such as
     // "cannot open /dev/ttyUSB0: No such file or directory".
-    static std::unique_ptr<PttLine> open(const std::string& spec, SerialSys& sys,
+    static std::unique_ptr<PttLine> open(const std::string& option, SerialSys& sys,
                                          std::string* error);
     PttLine(const PttLine&) = delete;
     PttLine& operator=(const PttLine&) = delete;

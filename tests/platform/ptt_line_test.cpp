@@ -79,7 +79,7 @@ class FakeSys : public platform::SerialSys {
 };
 
 struct SpecCase {
-    const char* spec;
+    const char* option;
     bool ok;
     const char* device;
     int lines;
@@ -99,11 +99,11 @@ TEST(PttLineTest, SpecsNameTheDeviceTheLinesAndThePolarity) {
         {":rts", false, "", 0, false},
     };
     for (const SpecCase& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.option);
         std::string device, error;
         int lines = 0;
         bool invert = false;
-        ASSERT_EQ(PttLine::parse(c.spec, &device, &lines, &invert, &error), c.ok) << error;
+        ASSERT_EQ(PttLine::parse(c.option, &device, &lines, &invert, &error), c.ok) << error;
         if (!c.ok) {
             EXPECT_FALSE(error.empty());
             continue;
@@ -115,7 +115,7 @@ TEST(PttLineTest, SpecsNameTheDeviceTheLinesAndThePolarity) {
 }
 
 struct KeyingCase {
-    const char* spec;
+    const char* option;
     int keyed_bits;    // of RTS|DTR while keyed
     int unkeyed_bits;  // at open and after release
     int closed_bits;   // after the close
@@ -130,10 +130,10 @@ TEST(PttLineTest, UnkeyedFromTheFirstCallKeyedOnlyWhileAskedAndAfterEveryWayOut)
         {"/dev/ttyS0:both:invert", 0, TIOCM_RTS | TIOCM_DTR, TIOCM_RTS | TIOCM_DTR},
     };
     for (const KeyingCase& c : cases) {
-        SCOPED_TRACE(c.spec);
+        SCOPED_TRACE(c.option);
         FakeSys sys;
         std::string error;
-        auto ptt = PttLine::open(c.spec, sys, &error);
+        auto ptt = PttLine::open(c.option, sys, &error);
         ASSERT_TRUE(ptt) << error;
         ASSERT_GE(sys.log.size(), 2u);
         EXPECT_EQ(sys.log[0], "open /dev/ttyS0");
