@@ -132,11 +132,6 @@ void restore_store() {
         std::ofstream(station_dir / name, std::ios::binary) << bytes;
 }
 
-void remove_station() {
-    std::error_code ignored;
-    fs::remove_all(station_dir.parent_path(), ignored);
-}
-
 void reset_program_state() {
     test::reset_line_state();
     std::strcpy(my_call, "QQ0QQ");
@@ -251,14 +246,7 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     clock_start = platform::parse_local_time("2026-03-01 12:34:00", &ok);
     home = fs::current_path();
     fuzz::keep_findings_in(home.string(), argc, argv);
-    // In memory where the system has such a file system: the files are
-    // written afresh for every input.
-    std::string top = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    top += "/vernibox-fuzz-XXXXXX";
-    if (!mkdtemp(top.data())) std::abort();
-    station_dir = fs::path(top) / "station";
-    fs::create_directory(station_dir);
-    std::atexit(remove_station);
+    station_dir = fuzz::make_scratch_station();
     build_store();
     for (const auto& file : store_files)
         fs::create_directories((station_dir / file.first).parent_path());

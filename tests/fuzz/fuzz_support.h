@@ -1,11 +1,14 @@
 // What every fuzz target does once at its start: leave libFuzzer's and the
-// sanitizer's signal handlers in place, and keep the inputs that crash where
-// the fuzzer was started, since the targets run inside a scratch directory.
+// sanitizer's signal handlers in place, keep the inputs that crash where
+// the fuzzer was started, and make the scratch station directory that the
+// targets run inside (removed when the fuzzer ends).
 #pragma once
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,24 @@ inline void keep_findings_in(const std::string& home, int* argc, char*** argv) {
     args.push_back(nullptr);
     *argc += 1;
     *argv = args.data();
+}
+
+// An empty station directory, in memory where the system has such a file
+// system (the files are written afresh for every input); it goes when the
+// process ends.
+inline std::filesystem::path make_scratch_station() {
+    namespace fs = std::filesystem;
+    static fs::path top;
+    std::string name = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+    name += "/vernibox-fuzz-XXXXXX";
+    if (!mkdtemp(name.data())) std::abort();
+    top = name;
+    fs::create_directory(top / "station");
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(top, ignored);
+    });
+    return top / "station";
 }
 
 }  // namespace fuzz

@@ -249,11 +249,6 @@ void run(const uint8_t* data, size_t size) {
     for (int k = 0; k < kMaxCommands && in.remaining_bytes() > 0; ++k) run_command(in, bulls, msgs);
 }
 
-void remove_station() {
-    std::error_code ignored;
-    fs::remove_all(station_dir.parent_path(), ignored);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
@@ -265,15 +260,8 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     one_day.clock_start = platform::parse_local_time("2026-03-01 12:34:00", &ok);
     home = fs::current_path();
     fuzz::keep_findings_in(home.string(), argc, argv);
-    // In memory where the system has such a file system: the files are
-    // written afresh for every input.
-    std::string top = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
-    top += "/vernibox-fuzz-XXXXXX";
-    if (!mkdtemp(top.data())) std::abort();
-    station_dir = fs::path(top) / "station";
-    fs::create_directory(station_dir);
+    station_dir = fuzz::make_scratch_station();
     for (const char* dir : {"FILES", "MAIL", "BULLS"}) fs::create_directory(station_dir / dir);
-    std::atexit(remove_station);
     build_indexes();
     return 0;
 }
