@@ -238,26 +238,33 @@ void SoundCardPort::playback_loop() {
     std::vector<int16_t> raw(playback_period_);
     std::vector<float> samples(playback_period_);
     AudioClock clock(playback_rate_);
-    int64_t k = 0;
+    int64_t k = 0;  // samples the card has taken
+    // A period is rendered once and written until the card has all of it,
+    // so that a short write neither loses samples nor breaks the tone's
+    // phase.
+    size_t rendered = 0, written = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
         const int ready = snd_pcm_wait(playback_, kWaitMs);
         if (ready == 0) continue;
         const int64_t now = monotonic_ns();
-        snd_pcm_sframes_t delay = 0;
-        if (ready > 0 && snd_pcm_delay(playback_, &delay) == 0)
-            clock.observe(k + std::max<snd_pcm_sframes_t>(0, delay), now);
-        else
-            clock.observe(k, now);
         const bool released = !keyed_now_.load(std::memory_order_relaxed);
-        for (snd_pcm_uframes_t i = 0; i < playback_period_; ++i) {
-            const int64_t t = clock.time_of(k + int64_t(i)) - kPlaybackLatencyNs;
-            const bool keyed = keyed_.at(t) != 0 && !(released && t >= unkeyed_at_ns_.load());
-            modulator_.render(keyed, mark_.at(t) != 0, &samples[i], 1);
+        if (written == rendered) {
+            snd_pcm_sframes_t delay = 0;
+            if (ready > 0 && snd_pcm_delay(playback_, &delay) == 0)
+                clock.observe(k + std::max<snd_pcm_sframes_t>(0, delay), now);
+            else
+                clock.observe(k, now);
+            for (snd_pcm_uframes_t i = 0; i < playback_period_; ++i) {
+                const int64_t t = clock.time_of(k + int64_t(i)) - kPlaybackLatencyNs;
+                const bool keyed = keyed_.at(t) != 0 && !(released && t >= unkeyed_at_ns_.load());
+                modulator_.render(keyed, mark_.at(t) != 0, &samples[i], 1);
+                raw[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+            }
+            rendered = playback_period_;
+            written = 0;
         }
-        for (snd_pcm_uframes_t i = 0; i < playback_period_; ++i)
-            raw[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
-        snd_pcm_sframes_t n =
-            ready < 0 ? ready : snd_pcm_writei(playback_, raw.data(), playback_period_);
+        const snd_pcm_sframes_t n =
+            ready < 0 ? ready : snd_pcm_writei(playback_, raw.data() + written, rendered - written);
         if (n == -EAGAIN) continue;
         if (n < 0) {
             if (snd_pcm_recover(playback_, int(n), 1) < 0 && n != -EPIPE && n != -ESTRPIPE) {
@@ -267,6 +274,7 @@ void SoundCardPort::playback_loop() {
             clock.restart();
             continue;
         }
+        written += size_t(n);
         k += n;
         if (ptt_ && released) {
             std::lock_guard lock(keying_);
