@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_host.h"
-#include "platform/real_timing.h"
+#include "platform/linux/real_timing.h"
 
 namespace {
 

@@ -15,23 +15,23 @@
 #include <sstream>
 #include <string>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 #include "core/main_loop.h"
 #include "core/station_files.h"
-#include "platform/air_line.h"
-#include "platform/audio_file_line.h"
+#include "core/station_init.h"
+#include "platform/linux/air_line.h"
+#include "platform/linux/ptt_line.h"
+#include "platform/linux/real_timing.h"
+#include "platform/linux/serial_port.h"
+#include "platform/linux/sound_card_port.h"
+#include "platform/linux/speaker.h"
 #include "platform/machine.h"
-#include "platform/ptt_line.h"
-#include "platform/real_timing.h"
-#include "platform/scenario.h"
-#include "platform/serial_port.h"
-#include "platform/sim_line.h"
-#include "platform/sound_card_port.h"
-#include "platform/speaker.h"
-#include "platform/station_init.h"
 #include "platform/system.h"
-#include "platform/tty_terminal.h"
-#include "platform/virtual_timing.h"
+#include "platform/tty/tty_terminal.h"
+#include "sim/audio_file_line.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_timing.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/station_files.h"
-#include "platform/station_init.h"
+#include "core/station_init.h"
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/cp866.h"
-#include "platform/scenario.h"
-#include "platform/tx_decoder.h"
+#include "sim/scenario.h"
+#include "sim/tx_decoder.h"
 
 namespace {
 

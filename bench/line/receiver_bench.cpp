@@ -40,19 +40,22 @@
 #include <vector>
 
 #include "../bench_host.h"
+#include "common/clock.h"
 #include "core/main_loop.h"
 #include "core/station_files.h"
+#include "core/station_init.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/settings.h"
+#include "mailbox/dialogue.h"
+#include "mailbox/mailbox_screen.h"
 #include "platform/machine.h"
 #include "platform/port.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
-#include "platform/station_init.h"
 #include "platform/system.h"
-#include "platform/virtual_timing.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_timing.h"
 
 namespace {
 

@@ -20,12 +20,12 @@
 #include "line/port_lines.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
+#include "platform/linux/real_timing.h"
 #include "platform/machine.h"
 #include "platform/port.h"
-#include "platform/real_timing.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
 #include "platform/system.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
 
 namespace {
 

@@ -6,56 +6,24 @@
 
 #include <cstring>
 
-#include "core/config.h"
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/screen_prims.h"
+#include "common/shared.h"
+#include "core/layers.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "mailbox/dialogue.h"
+#include "mailbox/mailbox_screen.h"
+#include "mailbox/status_line.h"
 #include "mailbox/sysop_console.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
-
-int16_t fl_etap1 = 0;
-int16_t bbs_flag = 0;
-
-int bbs_scr() {
-    wind_zw(0x2F, 0, 0, 1, 80);
-    write_video(0, 39, "RTTY", 0x2C);
-    wind_zw(0x70, 1, 0, 2, 80);
-    con_window(1, 3, 80, 24);
-    con_textcolor(mbx_text);
-    con_textbackground(mbx_back);
-    con_clear();
-    return 0;
-}
-
-int get_time() {
-    clock_tzset();
-    struct tm now;
-    clock_local(clock_time(), &now);
-    char text[80];
-    clock_format(text, sizeof text, "%H:%M             %d-%m-%Y", &now);
-    goto_xy(1, 27);
-    out_printf("%s\n", text);
-    goto_xy(3, 0);
-    return 0;
-}
-
-void crash() {
-    if (get_dcd())
-        disscnt();
-    else
-        con_puts("\r Фатальная ошибка. Программа закрывается.\n");
-    sbros_dtr_rts();
-    sound_off();
-    program_exit(0);
-}
 
 void station::main() {
+    connect_layers();
     // Console output always goes through the video BIOS on this machine.
     config();
     bbs_scr();

@@ -1,7 +1,7 @@
 // The contents of a new station directory.
 #include "core/station_files.h"
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 
 namespace {
 

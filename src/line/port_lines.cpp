@@ -2,7 +2,7 @@
 // modem control value; every input is one read of the modem status value.
 #include "line/port_lines.h"
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 #include "platform/pc.h"
 
 int16_t com_x = 0;

@@ -14,20 +14,19 @@
 
 #include <cstring>
 
+#include "common/screen_prims.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
-#include "mailbox/sysop_console.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
-#include "terminal/terminal_loop.h"
 
 uint16_t simw_nom = 0;
 unsigned char simwol2 = 0;
 int16_t xx0 = 3, yy0 = 0;
 int16_t fl_d = 0, fl_e = 0, fl_pus = 0, iz = 0;
 int64_t rx_deadline = 0;
+ReceiverHooks receiver_hooks;
 
 namespace {
 
@@ -124,25 +123,21 @@ void rx_read() {
 }
 
 int priem() {
-    if (!receive_char(perekl)) return 0;
+    if (!receive_char(receiver_hooks.terminal_key)) return 0;
     call_recogniser(simwol2);
     rx_read();
     return 0;
 }
 
-static void open_console() {
-    sysop();
-}
-
 int as_rcve2() {
-    if (!receive_char(open_console)) return 0;
+    if (!receive_char(receiver_hooks.mailbox_key)) return 0;
     connect_recogniser(simwol2);
     rx_read();
     return 0;
 }
 
 int as_rcve3() {
-    if (!receive_char(open_console)) return 0;
+    if (!receive_char(receiver_hooks.mailbox_key)) return 0;
     dialogue_recogniser(simwol2);
     rx_read();
     return 0;

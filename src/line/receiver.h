@@ -18,6 +18,16 @@ extern int64_t rx_deadline;
 // The recognisers' shared state.
 extern int16_t fl_d, fl_e, fl_pus, iz;
 
+// What a key waiting before a start bit runs: the terminal's key handler
+// for priem, the sysop console for the mailbox's receivers. The layers
+// above install them at start-up (core/layers); a hook left empty leaves
+// the key waiting.
+struct ReceiverHooks {
+    void (*terminal_key)() = nullptr;
+    void (*mailbox_key)() = nullptr;
+};
+extern ReceiverHooks receiver_hooks;
+
 int priem();     // the terminal
 int as_rcve2();  // the mailbox waiting for a call
 int as_rcve3();  // the mailbox in a dialogue

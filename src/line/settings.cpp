@@ -2,9 +2,9 @@
 // output at the cursor, so it takes the colours of the cells it lands on.
 #include "line/settings.h"
 
+#include "common/screen_prims.h"
 #include "line/alphabet.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
 
 int16_t skorost = 0;
 uint16_t ton = 1000;

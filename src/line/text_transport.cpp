@@ -6,12 +6,12 @@
 
 #include <cstring>
 
-#include "core/shared.h"
+#include "common/screen_prims.h"
+#include "common/shared.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/transmitter.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
 
 int16_t fl_r = 0, fl_y = 0, fl_c = 0, fl_m = 0;
 int16_t fl_etap0 = 0, fl_etap2 = 0;

@@ -11,22 +11,17 @@
 // a stored text holding "%1" must not expand into itself for ever.
 #include "line/transmitter.h"
 
-#include <cstring>
-
-#include "core/config.h"
+#include "common/contact.h"
+#include "common/mailbox_config.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
-#include "logbook/logbook.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
-#include "terminal/terminal_config.h"
-#include "terminal/terminal_loop.h"
-#include "terminal/transmit_actions.h"
 
 int16_t flag_zw = 0;
 int16_t fl_kodir = 0;
 const char buf_ry[5] = "RYRY";
+TransmitterHooks transmitter_hooks;
 
 namespace {
 
@@ -86,14 +81,11 @@ Placeholder placeholder(int digit) {
 void complete_placeholder(unsigned char c) {
     fl_kodir = 0;
     if (c < '0' || c > '9') return;
+    if (!transmitter_hooks.echo_placeholder) return;
     const Placeholder p = placeholder(c - '0');
-    char line[sizeof buf0];
-    std::memcpy(line, buf0, sizeof line);
-    copy_buf0_3(p.source);
     expanding = true;
-    send_buf0_1(xx, yy, p.length, 0x1D);
+    transmitter_hooks.echo_placeholder(p.source, p.length);
     expanding = false;
-    std::memcpy(buf0, line, sizeof line);
 }
 
 }  // namespace
@@ -159,47 +151,4 @@ void pered_simw(int16_t simwol) {
     // A character without a code of its own sends nothing beyond the
     // register change of its class.
     if (e.code >= 0) send_frame(e.code);
-}
-
-void copy_buf0_3(const char* str_ing) {
-    buf0[0] = ' ';
-    int i = 0;
-    for (; i < 20 && str_ing[i]; ++i) buf0[i + 1] = str_ing[i];
-    buf0[i + 1] = 0;
-}
-
-void send_buf0_1(int16_t x, int16_t, int16_t len, int16_t attrib) {
-    xx = x;
-    --yy;
-    for (int i = 0; i < len && i < int(sizeof buf0); ++i) {
-        const unsigned char ch = uint8_t(buf0[i]);
-        if (ch == 0) break;
-        if (ch == '\r' || ch == '\n') {
-            ++xx;
-            yy = 0;
-            if (xx > 23) {
-                scr_scrup(0x1E, 18, 0, 23, 79);
-                xx = 23;
-            }
-        }
-        goto_xy(xx, yy);
-        write_simw(ch, attrib);
-        if (key_hit()) {
-            ch_k = int16_t(key_get());
-            if (ch_k == 0) ch_k = int16_t(key_get() + 128);
-            if (ch_k == 27) break;
-        }
-        pered_simw(ch);
-        if (++yy > 79) {
-            yy = 1;
-            ++xx;
-        }
-        if ((xx == 23 && yy >= 79) || xx > 23) {
-            scr_scrup(0x1E, 18, 0, 23, 79);
-            xx = 23;
-            yy = 1;
-        }
-    }
-    --yy;
-    std::memset(buf0, 0, sizeof buf0);
 }

@@ -10,10 +10,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/screen_areas.h"
+#include "common/screen_prims.h"
 #include "line/text_transport.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
-#include "terminal/terminal_screen.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the record's number is stored low byte first");
@@ -24,7 +24,7 @@ static_assert(offsetof(CD, diap) == 9 && offsetof(CD, date) == 14 && offsetof(CD
                   offsetof(CD, infor) == 90 && offsetof(CD, number) == 155,
               "the record's fields lie where the log file has them");
 
-Qso qso;
+const char* const txt23 = "НЕ ЗАБУДЬТЕ ввести данные по QSO!!!";
 CD disc;
 uint16_t nomer = 0;
 

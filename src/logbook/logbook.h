@@ -5,25 +5,7 @@
 
 #include <cstdint>
 
-// The contact being worked: the terminal fills the correspondent's fields,
-// the transmitter's placeholders and call texts read them, and the logbook
-// copies them into its record.
-struct Qso {
-    char frequency[5];
-    char mode[6];
-    char tim[8];
-    char date[12];
-    char call_sign[9];
-    char rst_sent[5];
-    char rst_rcvd[5];
-    char name_k[10];
-    char qth[13];
-    char comments[65];
-    char contest[17];
-    int16_t number;
-};
-
-extern Qso qso;
+#include "common/contact.h"
 
 // One record of the log, byte for byte as it is stored (before the text
 // translation turns each LF into CR LF). The number is little-endian.
@@ -42,6 +24,9 @@ struct __attribute__((packed)) CD {
     int16_t number;
 };
 static_assert(sizeof(CD) == 157, "the log's record is 157 bytes");
+
+// The reminder shown before a contact is entered.
+extern const char* const txt23;
 
 extern CD disc;         // the record written, and the buffer records are read into
 extern uint16_t nomer;  // the number the next contact will get

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/shared.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/listing.h"
 #include "mailbox/message_store.h"

@@ -11,10 +11,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/main_loop.h"
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -22,9 +21,13 @@
 #include "mailbox/deletion.h"
 #include "mailbox/entry.h"
 #include "mailbox/listing.h"
+#include "mailbox/mailbox_screen.h"
 #include "mailbox/reading.h"
+#include "mailbox/status_line.h"
 #include "platform/pc.h"
 
+int16_t fl_etap1 = 0;
+int16_t bbs_flag = 0;
 int16_t conn_flag = 0;
 int x = 1, y = 1;
 

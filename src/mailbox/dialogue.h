@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+extern int16_t
+    fl_etap1;  // the call just completed is addressed to this mailbox (the main loop sets it)
+extern int16_t bbs_flag;   // the mailbox's working mode; always 0
 extern int16_t conn_flag;  // a caller is connected and has not had the farewell
 extern int x, y;           // the console cursor saved around the clock
 

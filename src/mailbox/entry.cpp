@@ -20,14 +20,14 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/text_transport.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/message_store.h"
+#include "mailbox/status_line.h"
 #include "platform/pc.h"
 
 int16_t bull_flag = 0;

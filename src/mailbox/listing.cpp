@@ -13,12 +13,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/port_lines.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/message_store.h"
+#include "mailbox/status_line.h"
 #include "platform/pc.h"
 
 int16_t pointer2 = 0;

@@ -11,9 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/main_loop.h"
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/shared.h"
+#include "mailbox/mailbox_screen.h"
+#include "mailbox/status_line.h"
 
 char number[4];
 char type[2];

@@ -14,8 +14,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/config.h"
-#include "core/shared.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/port_lines.h"
 #include "line/transmitter.h"
 #include "mailbox/dialogue.h"

@@ -11,10 +11,9 @@
 
 #include <cstring>
 
-#include "core/config.h"
-#include "core/main_loop.h"
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -22,9 +21,12 @@
 #include "mailbox/dialogue.h"
 #include "mailbox/entry.h"
 #include "mailbox/listing.h"
+#include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
+#include "mailbox/status_line.h"
 #include "platform/pc.h"
-#include "terminal/terminal_loop.h"
+
+ConsoleHooks console_hooks;
 
 namespace {
 
@@ -90,10 +92,7 @@ bool dispatch(const Interrupted& interrupted) {
     read_and_send_tests();
     if (whole("V")) version();
     if (whole("TERM")) {
-        if (!terminal_is_running()) terminal();
-        // Opened from the terminal's Esc: the terminal that runs starts
-        // again, rather than a second one inside it.
-        request_terminal_restart();
+        if (console_hooks.term) console_hooks.term();
         ust_dtr();
         give_back(interrupted);
         keyboard = 0;

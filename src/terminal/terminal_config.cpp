@@ -9,16 +9,15 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/config.h"
+#include "common/contact.h"
+#include "common/mailbox_config.h"
 #include "line/port_lines.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
 
 char port[7];
-char my_name[20];
 char my_log[80];
 char save_fn[80];
-char temper[10];
 
 namespace {
 

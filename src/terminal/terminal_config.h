@@ -1,17 +1,17 @@
 // The terminal's configuration file "TERVALDO.CFG": eleven lines, one value
-// a line, read each time the terminal starts. Owns the own station's name
-// and temperature text and the three values nothing else reads; the file
-// also overwrites my_call and my_qth, gives the correspondent's fields of
-// qso their first values and picks the serial port.
+// a line, read each time the terminal starts. Owns the three values nothing
+// else reads; the file also writes the own station's name and temperature
+// (common/contact), overwrites my_call and my_qth, gives the correspondent's
+// fields of qso their first values and picks the serial port.
 #pragma once
 
 #include <cstdint>
 
-extern char port[7];      // the port's name as written on line 1: "COM1" .. "COM4"
-extern char my_name[20];  // the own name
-extern char my_log[80];   // file names kept from the file
+#include "common/contact.h"
+
+extern char port[7];     // the port's name as written on line 1: "COM1" .. "COM4"
+extern char my_log[80];  // file names kept from the file
 extern char save_fn[80];
-extern char temper[10];  // the air temperature text
 
 // Reads the file, selects and initialises its port, then lets the logbook
 // count its contacts. A missing or short file ends the program (status 1).

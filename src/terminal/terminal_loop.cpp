@@ -12,16 +12,15 @@
 
 #include <cstring>
 
-#include "core/main_loop.h"
+#include "common/clock.h"
+#include "common/screen_prims.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
-#include "mailbox/sysop_console.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/transmit_actions.h"
@@ -30,6 +29,7 @@ int16_t xx = 18, yy = 1;
 int16_t ch_k = 0;
 int16_t ch_n = 0;
 int16_t flag1 = 0;
+TerminalHooks terminal_hooks;
 
 namespace {
 
@@ -119,10 +119,8 @@ void switch_and_send(void (*text)()) {
 
 }  // namespace
 
-bool terminal_is_running() {
-    return running;
-}
-void request_terminal_restart() {
+void term_from_console() {
+    if (!running) terminal();
     restart_requested = true;
 }
 
@@ -222,8 +220,7 @@ void perekl() {
     ch_k = int16_t(key);
     switch (ch_k) {
         case 27:
-            bbs_scr();
-            sysop();
+            if (terminal_hooks.open_console) terminal_hooks.open_console();
             if (restart_requested) {
                 restart_requested = false;
                 start_mode();

@@ -20,8 +20,15 @@ int exec_cmd(int16_t ch_k);
 void peredacha();
 void wyhod3();
 
-// True while the terminal mode runs. A console opened from it by Esc that
-// is given TERM asks for a fresh start of the mode instead of entering a
+// TERM typed at the sysop console: enters the terminal mode when it is not
+// running; when the console was opened from it by Esc, asks for a fresh
+// start of the mode once the console has ended, instead of entering a
 // second terminal inside the first.
-bool terminal_is_running();
-void request_terminal_restart();
+void term_from_console();
+
+// What Esc runs: the sysop console over the mailbox screen (installed at
+// start-up by core/layers).
+struct TerminalHooks {
+    void (*open_console)() = nullptr;
+};
+extern TerminalHooks terminal_hooks;

@@ -7,11 +7,12 @@
 #include <cstddef>
 #include <cstring>
 
+#include "common/screen_areas.h"
+#include "common/screen_prims.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_loop.h"
 
@@ -32,7 +33,6 @@ const char* const txt12 = "темпер.: ";
 const char* const txt20 = "Введите ПОЗЫВНОЙ корреспондента";
 const char* const txt21 = "Введите ИМЯ корреспондента и RST";
 const char* const txt22 = "    Введите ИМЯ файла";
-const char* const txt23 = "НЕ ЗАБУДЬТЕ ввести данные по QSO!!!";
 
 const char* const help1[11] = {
     "F1 - данная таблица (HELP)    Alt-F1 - доп.таблица HELP ",
@@ -91,7 +91,6 @@ const char* const help4[11] = {
 
 namespace {
 
-constexpr int16_t kPopupAttr = 0x4A;
 constexpr int kHelp1Lines = sizeof help1 / sizeof help1[0];
 
 void console_line(int16_t row, int16_t col, const char* text) {
@@ -103,23 +102,6 @@ void console_line(int16_t row, int16_t col, const char* text) {
 void console_text(int16_t row, int16_t col, const char* text) {
     goto_xy(row, col);
     out_string(text);
-}
-
-// Every pop-up covers rows x - 1 to endx - 1 and columns y - 1 to endy,
-// its frame included.
-uint16_t* popup_open(int16_t x, int16_t y, int16_t endx, int16_t endy, int16_t border) {
-    const size_t words = size_t(endx - x + 1) * size_t(endy - y + 2);
-    auto* saved = static_cast<uint16_t*>(heap_alloc(words * sizeof(uint16_t)));
-    if (saved == nullptr) program_exit(1);
-    save_video(int16_t(x - 1), endx, int16_t(y - 1), int16_t(endy + 1), saved);
-    wind_zw(kPopupAttr, int16_t(x - 1), int16_t(y - 1), int16_t(endx - 1), endy);
-    if (border != 0) draw_border(int16_t(x - 1), int16_t(y - 1), int16_t(endx - 1), endy);
-    return saved;
-}
-
-void popup_close(int16_t x, int16_t y, int16_t endx, int16_t endy, uint16_t* saved) {
-    restore_video(int16_t(x - 1), endx, int16_t(y - 1), int16_t(endy + 1), saved);
-    heap_free(saved);
 }
 
 // The three fixed help boxes: rows 3 to endx - 1, columns 9 to 69.
@@ -211,23 +193,6 @@ void hlp3_wind(int16_t border) {
 
 void hlp4_wind(int16_t border) {
     fixed_help(help4, 11, 16, border);
-}
-
-void promt(const char* text, int16_t x, int16_t y, int16_t endx, int16_t endy) {
-    uint16_t* saved = popup_open(x, y, endx, endy, 1);
-    console_text(int16_t(x + 1), int16_t(y + 13), text);
-    sleep_s(1);
-    popup_close(x, y, endx, endy, saved);
-}
-
-void cls_rx() {
-    wind_zw(0x1D, 3, 0, 16, 79);
-    goto_xy(16, 0);
-}
-
-void cls_tx() {
-    wind_zw(0x1E, 18, 0, 23, 79);
-    goto_xy(23, 0);
 }
 
 void perek_zw() {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "common/screen_areas.h"
+
 // The sound indicator's character (a note glyph in code page 866).
 constexpr char nota = 14;
 
@@ -23,7 +25,6 @@ extern const char* const txt12;
 extern const char* const txt20;  // prompts
 extern const char* const txt21;
 extern const char* const txt22;
-extern const char* const txt23;
 
 extern const char* const help1[11];  // F1
 extern const char* const help2[11];  // Ctrl-F1: about the program
@@ -39,8 +40,4 @@ void display_help(int16_t x, int16_t y, int16_t count);
 void hlp2_wind(int16_t border);
 void hlp3_wind(int16_t border);
 void hlp4_wind(int16_t border);
-// One line of text in a box for one second.
-void promt(const char* text, int16_t x, int16_t y, int16_t endx, int16_t endy);
-void cls_rx();
-void cls_tx();
 void perek_zw();

@@ -15,13 +15,13 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
+#include "common/screen_prims.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
-#include "terminal/screen_prims.h"
 #include "terminal/terminal_loop.h"
 #include "terminal/terminal_screen.h"
 
@@ -71,10 +71,9 @@ bool escape_pressed() {
     return ch_k == 27;
 }
 
-void walk(const char* buf, size_t size, int16_t x, int16_t y, int16_t len, int16_t attrib,
-          Walk mode) {
-    xx = x;
-    yy = y;
+// Lays out, or sends with its echo, at most len characters of buf from
+// the position xx, yy.
+void walk(const char* buf, size_t size, int16_t len, int16_t attrib, Walk mode) {
     for (int i = 0; i < len && size_t(i) < size; ++i) {
         const unsigned char ch = uint8_t(buf[i]);
         if (ch == 0) break;
@@ -104,6 +103,15 @@ void walk(const char* buf, size_t size, int16_t x, int16_t y, int16_t len, int16
             yy = 1;
         }
     }
+}
+
+// A text laid out or sent from row x, column y; the transmit area is
+// cleared once it has been sent.
+void walk_from(const char* buf, size_t size, int16_t x, int16_t y, int16_t len, int16_t attrib,
+               Walk mode) {
+    xx = x;
+    yy = y;
+    walk(buf, size, len, attrib, mode);
     if (mode != Walk::show) cls_tx();
 }
 
@@ -198,21 +206,47 @@ void copy_buf_fl(int16_t max_chars) {
 
 void co_buf(int16_t x, int16_t y, int16_t len, int16_t which, int16_t attrib) {
     if (which == 1)
-        walk(buf1, sizeof buf1, x, y, len, attrib, Walk::show);
+        walk_from(buf1, sizeof buf1, x, y, len, attrib, Walk::show);
     else
-        walk(buf0, sizeof buf0, x, y, len, attrib, Walk::show);
+        walk_from(buf0, sizeof buf0, x, y, len, attrib, Walk::show);
 }
 
 void send_buf0(int16_t x, int16_t y, int16_t len, int16_t attrib) {
-    walk(buf0, sizeof buf0, x, y, len, attrib, Walk::send);
+    walk_from(buf0, sizeof buf0, x, y, len, attrib, Walk::send);
 }
 
 void send_buf1(int16_t x, int16_t y, int16_t len, int16_t attrib) {
-    walk(buf1, sizeof buf1, x, y, len, attrib, Walk::send);
+    walk_from(buf1, sizeof buf1, x, y, len, attrib, Walk::send);
 }
 
 void send_buf2(int16_t x, int16_t y, int16_t len, int16_t attrib) {
-    walk(buf2, sizeof buf2, x, y, len, attrib, Walk::send_bottom);
+    walk_from(buf2, sizeof buf2, x, y, len, attrib, Walk::send_bottom);
+}
+
+void copy_buf0_3(const char* str_ing) {
+    buf0[0] = ' ';
+    int i = 0;
+    for (; i < 20 && str_ing[i]; ++i) buf0[i + 1] = str_ing[i];
+    buf0[i + 1] = 0;
+}
+
+// The text goes on from the column of the character before it (the
+// placeholder's digit, whose cell the blank takes) and the cursor is left
+// on its last character, so that the line it stood in goes on behind it.
+void send_buf0_1(int16_t x, int16_t, int16_t len, int16_t attrib) {
+    xx = x;
+    --yy;
+    walk(buf0, sizeof buf0, len, attrib, Walk::send);
+    --yy;
+    std::memset(buf0, 0, sizeof buf0);
+}
+
+void send_placeholder(const char* text, int16_t length) {
+    char line[sizeof buf0];
+    std::memcpy(line, buf0, sizeof line);
+    copy_buf0_3(text);
+    send_buf0_1(xx, yy, length, kEchoAttr);
+    std::memcpy(buf0, line, sizeof line);
 }
 
 void cls_buf0(int16_t len) {

@@ -28,6 +28,17 @@ void co_buf(int16_t x, int16_t y, int16_t len, int16_t which, int16_t attrib);
 void send_buf0(int16_t x, int16_t y, int16_t len, int16_t attrib);
 void send_buf1(int16_t x, int16_t y, int16_t len, int16_t attrib);
 void send_buf2(int16_t x, int16_t y, int16_t len, int16_t attrib);
+// Puts a blank and at most 20 characters of str_ing into buf0.
+void copy_buf0_3(const char* str_ing);
+// Sends at most len characters of buf0 on from the transmit position (row
+// x, the column before yy), each echoed in attrib; Esc stops it. buf0 is
+// zeroed afterwards and the area is not cleared.
+void send_buf0_1(int16_t x, int16_t y, int16_t len, int16_t attrib);
+// The transmitter's placeholder echo: sends a blank and text (at most length
+// characters in all) from the transmit position, keeping the line that
+// buf0 holds.
+void send_placeholder(const char* text, int16_t length);
+
 // Zero the first len bytes of their buffer.
 void cls_buf0(int16_t len);
 void cls_buf1(int16_t len);

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/config.h"
-#include "core/shared.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "core/station_files.h"
+#include "mailbox/mailbox_screen.h"
 #include "platform/machine.h"
 #include "support/sim_machine.h"
 

@@ -24,10 +24,10 @@
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "platform/machine.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
 #include "platform/system.h"
-#include "platform/virtual_timing.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_timing.h"
 #include "support/line_state.h"
 
 namespace {

@@ -31,16 +31,16 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 #include "fuzz/fuzz_support.h"
 #include "logbook/logbook.h"
 #include "platform/clock_text.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
 #include "platform/system.h"
-#include "platform/virtual_timing.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_timing.h"
 #include "support/line_state.h"
 #include "terminal/terminal_config.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "core/shared.h"
+#include "common/shared.h"
 #include "line/receiver.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"

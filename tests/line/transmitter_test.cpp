@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "core/main_loop.h"
+#include "common/clock.h"
+#include "common/screen_prims.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
+#include "mailbox/dialogue.h"
+#include "mailbox/mailbox_screen.h"
 #include "platform/keyboard.h"
 #include "support/sim_machine.h"
-#include "terminal/screen_prims.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_screen.h"
 

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "core/main_loop.h"
-#include "core/shared.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/port_lines.h"
 #include "line/text_transport.h"
+#include "mailbox/dialogue.h"
+#include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
 #include "support/keyed.h"
 #include "support/line_state.h"

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/shared.h"
-#include "core/status_line.h"
+#include "common/shared.h"
+#include "mailbox/status_line.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 

@@ -12,15 +12,16 @@
 #include <memory>
 #include <sstream>
 
-#include "core/config.h"
-#include "core/main_loop.h"
-#include "core/shared.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "mailbox/dialogue.h"
+#include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
-#include "platform/tx_decoder.h"
+#include "sim/tx_decoder.h"
 #include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"

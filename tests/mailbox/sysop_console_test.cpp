@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "common/clock.h"
+#include "common/mailbox_config.h"
+#include "common/shared.h"
 #include "core/main_loop.h"
-#include "core/shared.h"
 #include "core/station_files.h"
 #include "line/port_lines.h"
+#include "mailbox/dialogue.h"
+#include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"

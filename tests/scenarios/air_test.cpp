@@ -25,9 +25,9 @@
 #include <string>
 #include <thread>
 
-#include "platform/air_line.h"
+#include "platform/linux/air_line.h"
 #include "platform/port.h"
-#include "platform/tx_decoder.h"
+#include "sim/tx_decoder.h"
 
 namespace {
 

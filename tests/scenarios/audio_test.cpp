@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/wav_file.h"
+#include "modem/wav_file.h"
 #include "support/station_run.h"
 
 namespace {

@@ -12,8 +12,8 @@
 
 #include "line/settings.h"
 #include "line/text_transport.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/station_run.h"

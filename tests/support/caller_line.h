@@ -8,8 +8,8 @@
 #include <string>
 
 #include "platform/cp866.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
 #include "support/sim_machine.h"
 
 namespace test {

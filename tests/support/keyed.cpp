@@ -2,7 +2,7 @@
 #include "support/keyed.h"
 
 #include "line/alphabet.h"
-#include "platform/tx_decoder.h"
+#include "sim/tx_decoder.h"
 
 namespace test {
 

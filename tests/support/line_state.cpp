@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/shared.h"
+#include "common/shared.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"

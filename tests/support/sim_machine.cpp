@@ -9,8 +9,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/layers.h"
 #include "platform/clock_text.h"
-#include "platform/scenario.h"
+#include "sim/scenario.h"
 
 namespace test {
 
@@ -47,6 +48,7 @@ SimMachine::SimMachine(const std::string& scenario_text)
     old_cwd_ = cwd;
     if (chdir(dir_.c_str()) != 0) throw std::runtime_error("chdir");
     platform::install(nullptr, &port_, &timing_, &system_, &line_);
+    connect_layers();
 }
 
 SimMachine::~SimMachine() {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/scenario.h"
-#include "platform/sim_line.h"
 #include "platform/system.h"
-#include "platform/virtual_timing.h"
+#include "sim/scenario.h"
+#include "sim/sim_line.h"
+#include "sim/virtual_timing.h"
 
 namespace test {
 

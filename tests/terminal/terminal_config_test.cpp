@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 #include "line/port_lines.h"
 #include "logbook/logbook.h"
 #include "support/line_state.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
 #include "core/station_files.h"
 #include "line/alphabet.h"
 #include "line/settings.h"
@@ -386,7 +386,7 @@ const char* const kCall = "CQ CQ DE QQ1ABC ";
 TEST_F(TerminalLoop, ACallIsDecodedAtTheSpeedChosen) {
     const SpeedCase cases[] = {
         {"45.45", "PgUp", true},         {"45.45", "PgUp F2 F2", false}, {"50", "PgUp F2", true},
-        {"50", "PgUp F2 F2", false},     {"55", "PgUp F2 F2", true},  {"62.5", "PgUp", false},
+        {"50", "PgUp F2 F2", false},     {"55", "PgUp F2 F2", true},     {"62.5", "PgUp", false},
         {"62.5", "PgUp F2 F2 F2", true},
     };
     for (const SpeedCase& c : cases) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_prims.h"
 #include "line/alphabet.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
@@ -16,7 +17,6 @@
 #include "platform/keyboard.h"
 #include "platform/pc.h"
 #include "support/sim_machine.h"
-#include "terminal/screen_prims.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_loop.h"
 

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "common/mailbox_config.h"
+#include "common/screen_prims.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
@@ -23,7 +24,6 @@
 #include "support/keyed.h"
 #include "support/line_state.h"
 #include "support/sim_machine.h"
-#include "terminal/screen_prims.h"
 #include "terminal/terminal_loop.h"
 #include "terminal/terminal_screen.h"
 

@@ -1,0 +1,45 @@
+# Checks that the files of one folder include only their own folder's
+# headers and those of the layers below it. Run by the build before the
+# folder's library is compiled:
+#   cmake -DFOLDER=line -DUSES="common;platform;line/alphabet.h" -DROOT=<src> -DSTAMP=<file> -P check_layers.cmake
+# FOLDER and each entry of USES are folders under ROOT (their own files
+# only, not their subfolders) or single headers. -DFILES="a.h;a.cpp" checks
+# only those files of the folder.
+if(FILES)
+  set(files "")
+  foreach(f ${FILES})
+    list(APPEND files ${ROOT}/${FOLDER}/${f})
+  endforeach()
+else()
+  file(GLOB files ${ROOT}/${FOLDER}/*.h ${ROOT}/${FOLDER}/*.cpp)
+endif()
+set(failures "")
+foreach(file ${files})
+  file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    get_filename_component(folder ${header} DIRECTORY)
+    set(allowed FALSE)
+    if(folder STREQUAL FOLDER OR (FOLDER STREQUAL "." AND folder STREQUAL ""))
+      set(allowed TRUE)
+    endif()
+    foreach(use ${USES})
+      if(folder STREQUAL use OR header STREQUAL use)
+        set(allowed TRUE)
+      endif()
+    endforeach()
+    if(NOT allowed)
+      file(RELATIVE_PATH name ${ROOT}/.. ${file})
+      string(REPLACE ";" ", " uses "${USES}")
+      if(uses STREQUAL "")
+        set(uses "nothing of the program")
+      endif()
+      string(APPEND failures "  ${name} includes \"${header}\": ${FOLDER}/ may use only ${uses}\n")
+    endif()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "A lower layer must not include an upper one; pass control upwards "
+    "through a hook that the upper layer installs (src/core/layers.cpp).\n${failures}")
+endif()
+file(WRITE ${STAMP} "")

@@ -1,0 +1,588 @@
+// The FSK demodulator. The chain, per input sample and then per decimated
+// sample:
+//
+// - Front end: bad samples become 0, a high-pass takes out any DC, the
+//   signal is turned down by the centre of the two tones to a complex base
+//   band and low-pass filtered and decimated to about 4 kHz, which leaves the
+//   tones at +-shift/2 and room for the AFC on either side.
+// - Correlators: each tone, moved by the AFC's offset, is summed over the
+//   last bit; the difference of the two energies is the bit metric of the
+//   non-coherent matched filter, kept for the last few bits.
+// - Framing: a character starts where the metric goes from mark over one
+//   bit to space over the next. In a steady run of characters the next start
+//   is expected one frame (start, five bits, 1.5 stop bits) after the last,
+//   which times it far better than one noisy edge can; after a pause the
+//   edge is searched for. Every change between two judged elements is
+//   measured again sample by sample, so the timing follows a caller whose
+//   clock is off. Each element is judged by the metric over exactly its own
+//   bit time, and the judged frame goes out after a fixed delay of a little
+//   over one bit, the longest the framing needs to judge a start element.
+// - AFC: a row of narrow frequency bins on either side of each tone, smoothed
+//   over a fraction of a second, gives the offset at which the pair of tones
+//   holds the most energy; it catches a caller up to kAfcRange off. Once the
+//   squelch is open, the phase that a tone turns from one judged element to
+//   the next like it keeps the offset to within a hertz or so.
+// - Squelch: open while the best pair of bins stands well above the noise
+//   in the bins around it, that is while a pair of tones is there; it closes
+//   when that contrast falls or the caller's tones drop away at once. Noise
+//   (also through a narrow filter), silence, DC and hum give no such pair,
+//   and a comb of hum harmonics gives several.
+#include "modem/fsk_demodulator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace platform {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kTargetRate = 4000;  // decimated sample rate, about
+constexpr double kMinBaud = 20, kMaxBaud = 300;
+constexpr double kDcHz = 10;  // corner of the DC high-pass
+constexpr double kStopbandDb = 60;
+
+// Framing and timing, in bits.
+constexpr double kFrameBits = 7.5;   // start, five bits, 1.5 stop bits
+constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
+constexpr double kStartGain = 0.5;   // weight of the measured start edge against the prediction
+constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
+constexpr double kPauseMark = 0.5;   // a clear mark or space against an element's usual metric
+constexpr double kEnergySmooth = 0.05;  // a judged element's share in that usual metric
+
+// AFC and squelch.
+constexpr double kAfcRange = 60;     // Hz either way
+constexpr double kAfcMargin = 20;    // Hz of bins beyond the range, and a bit rate's worth more
+constexpr double kMarginBaud = 150;  // the most bit rate that widens the bins
+constexpr double kAfcBinHz = 2.5;
+constexpr double kAfcBlock = 0.08;  // seconds the bins are summed over
+constexpr double kAfcSmooth = 0.3;  // seconds
+constexpr double kAfcHome = 5;      // seconds to drift back to nominal while closed
+constexpr double kFineGain = 0.3;   // of each frame's measured frequency error
+constexpr double kReacquireHz = 10;
+constexpr int kReacquireBlocks = 3;
+constexpr int kWarmupBlocks = 5;
+constexpr double kOpenRatio = 4.6;  // the best pair of bins against a pair of noise
+constexpr double kCloseRatio = 3.0;
+constexpr double kNoiseReachHz = 100;  // the bins either side of a tone that tell its noise
+constexpr double kSeparateHz = 15;     // pairs further apart than this, or than
+constexpr double kSeparateBits = 0.6;  // this share of the bit rate, are different signals
+constexpr double kSecondPair = 0.5;    // the most a second pair may hold against the best to open
+constexpr double kDropRatio = 0.3;     // the caller's bins against their smoothed power
+constexpr int kDropBlocks = 3;
+constexpr double kStartPower = 0.1;  // a start element's power against the caller's usual, at least
+constexpr double kLossRatio = 0.03;  // power over a bit against the caller's usual, taken as gone
+constexpr int kLossBits = 2;
+constexpr double kCarrierSmooth = 0.1;    // a bit's share in the caller's usual power
+constexpr double kFloorAmplitude = 1e-5;  // a tone weaker than this (-100 dBFS) counts as silence
+
+double bessel_i0(double x) {
+    double sum = 1, term = 1;
+    for (int k = 1; k < 40; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+        if (term < 1e-12 * sum) break;
+    }
+    return sum;
+}
+
+// A Kaiser-window low-pass with its transition band centred on cutoff.
+std::vector<float> low_pass(double rate, double cutoff, double transition) {
+    const double beta = 0.1102 * (kStopbandDb - 8.7);
+    int n = int(std::ceil((kStopbandDb - 8) / (2.285 * 2 * kPi * transition / rate))) + 1;
+    n |= 1;
+    std::vector<float> taps(static_cast<size_t>(n));
+    const double fc = cutoff / rate;
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const double m = i - (n - 1) / 2.0;
+        const double sinc = m == 0 ? 2 * fc : std::sin(2 * kPi * fc * m) / (kPi * m);
+        const double r = n > 1 ? 2.0 * i / (n - 1) - 1 : 0;
+        const double w = bessel_i0(beta * std::sqrt(std::max(0.0, 1 - r * r))) / bessel_i0(beta);
+        taps[size_t(i)] = float(sinc * w);
+        sum += sinc * w;
+    }
+    for (auto& t : taps) t = float(t / sum);
+    return taps;
+}
+
+FskParams sane(FskParams p) {
+    if (!(p.sample_rate >= 4000 && p.sample_rate <= 400000)) p.sample_rate = 48000;
+    p.baud = std::isfinite(p.baud) ? std::clamp(p.baud, kMinBaud, kMaxBaud) : 45.45;
+    return p;
+}
+
+uint64_t ring_size(double rate) {
+    uint64_t size = 1;
+    while (size < uint64_t(4 * (rate / kMinBaud + 2))) size <<= 1;
+    return size;
+}
+
+}  // namespace
+
+void FskDemodulator::SlidingSum::set_length(int length) {
+    length_ = std::clamp(length, 1, int(values_.size()));
+    std::fill(values_.begin(), values_.end(), std::complex<float>(0));
+    pos_ = 0;
+    sum_ = 0;
+}
+
+FskDemodulator::Complex FskDemodulator::SlidingSum::push(Complex v) {
+    const std::complex<float> stored(v);
+    sum_ += Complex(stored) - Complex(values_[size_t(pos_)]);
+    values_[size_t(pos_)] = stored;
+    if (++pos_ == length_) {
+        // Summing afresh once a round keeps rounding errors from piling up,
+        // so that silence after a loud signal sums to exactly zero.
+        pos_ = 0;
+        Complex s = 0;
+        for (int i = 0; i < length_; ++i) s += Complex(values_[size_t(i)]);
+        sum_ = s;
+    }
+    return sum_;
+}
+
+FskDemodulator::FskDemodulator(const FskParams& p)
+    : params_(sane(p)),
+      center_hz_((params_.mark_hz + params_.space_hz) / 2),
+      decimation_(std::max(1, int(std::lround(params_.sample_rate / kTargetRate)))),
+      rate_(params_.sample_rate / decimation_),
+      dc_pole_(std::exp(-2 * kPi * kDcHz / params_.sample_rate)),
+      lo_step_(std::polar(1.0, -2 * kPi * center_hz_ / params_.sample_rate)),
+      mark_(int(rate_ / kMinBaud) + 2),
+      space_(int(rate_ / kMinBaud) + 2),
+      metric_(ring_size(rate_)),
+      power_(ring_size(rate_)),
+      turned_m_(ring_size(rate_)),
+      turned_s_(ring_size(rate_)),
+      ring_mask_(ring_size(rate_) - 1) {
+    // The band that must reach the correlators and the AFC bins unharmed;
+    // whatever aliases into it from beyond rate_ - edge is filtered out.
+    const double edge = std::abs(params_.space_hz - params_.mark_hz) / 2 + kAfcRange + kAfcMargin +
+                        kMarginBaud + 50;
+    taps_ = low_pass(params_.sample_rate, rate_ / 2, std::max(rate_ - 2 * edge, 0.05 * rate_));
+    hist_i_.assign(2 * taps_.size(), 0.0f);
+    hist_q_.assign(2 * taps_.size(), 0.0f);
+    group_delay_ = int(taps_.size() - 1) / 2;
+
+    const size_t most_bins =
+        2 * (2 * size_t(std::lround((kAfcRange + kAfcMargin + kMarginBaud) / kAfcBinHz)) + 1);
+    bin_acc_.assign(most_bins, 0);
+    bin_phasor_.assign(most_bins, 1);
+    bin_step_.assign(most_bins, 1);
+    smoothed_.assign(most_bins, 0);
+    block_power_.assign(most_bins, 0);
+    block_len_ = std::max(1, int(std::lround(kAfcBlock * rate_)));
+    smooth_ = 1 - std::exp(-kAfcBlock / kAfcSmooth);
+    home_ = 1 - std::exp(-kAfcBlock / kAfcHome);
+    const double floor_sum = kFloorAmplitude / 2 * block_len_;
+    floor_ = floor_sum * floor_sum;
+
+    set_tones();
+    set_baud(params_.baud);
+}
+
+void FskDemodulator::set_baud(double baud) {
+    params_.baud = std::isfinite(baud) ? std::clamp(baud, kMinBaud, kMaxBaud) : params_.baud;
+    bit_exact_ = rate_ / params_.baud;
+    bit_len_ = std::max(2, int(std::lround(bit_exact_)));
+    mark_.bit.set_length(bit_len_);
+    space_.bit.set_length(bit_len_);
+    std::fill(metric_.begin(), metric_.end(), 0.0);
+    in_frame_ = false;
+    stop_due_ = false;
+    holding_space_ = false;
+    expect_next_ = false;
+    candidate_ = false;
+    pending_edge_ = -1;
+    earliest_ = double(index_ + uint64_t(bit_len_));
+    set_bins();
+    // A start is judged once its start element is in, and may then lie up
+    // to kEdgeReach earlier than where it was looked for.
+    delay_ = group_delay_ +
+             (int64_t(bit_len_) + int64_t(std::ceil(kEdgeReach * bit_len_)) + 3) * decimation_;
+}
+
+void FskDemodulator::set_tones() {
+    mark_.step = std::polar(1.0, -2 * kPi * (params_.mark_hz - center_hz_ + afc_hz_) / rate_);
+    space_.step = std::polar(1.0, -2 * kPi * (params_.space_hz - center_hz_ + afc_hz_) / rate_);
+}
+
+void FskDemodulator::process(const float* in, size_t n, uint8_t* levels) {
+    const int taps = int(taps_.size());
+    for (size_t i = 0; i < n; ++i) {
+        double x = in[i];
+        x = std::isfinite(x) ? std::clamp(x, -1e4, 1e4) : 0.0;
+        double y = x - dc_in_ + dc_pole_ * dc_out_;
+        if (std::abs(y) < 1e-30) y = 0;
+        dc_in_ = x;
+        dc_out_ = y;
+        const Complex v = y * lo_;
+        lo_ *= lo_step_;
+        hist_i_[size_t(hist_pos_)] = hist_i_[size_t(hist_pos_ + taps)] = float(v.real());
+        hist_q_[size_t(hist_pos_)] = hist_q_[size_t(hist_pos_ + taps)] = float(v.imag());
+        if (++hist_pos_ == taps) hist_pos_ = 0;
+        if (++phase_ == decimation_) {
+            phase_ = 0;
+            lo_ /= std::abs(lo_);
+            const float* hi = &hist_i_[size_t(hist_pos_)];
+            const float* hq = &hist_q_[size_t(hist_pos_)];
+            float si = 0, sq = 0;
+            for (int k = 0; k < taps; ++k) {
+                si += taps_[size_t(k)] * hi[k];
+                sq += taps_[size_t(k)] * hq[k];
+            }
+            decimated(Complex(si, sq));
+        }
+        while (q_head_ != q_tail_ && queue_[q_head_ % kQueue].at <= sample_) {
+            level_ = queue_[q_head_ % kQueue].level;
+            ++q_head_;
+        }
+        levels[i] = open_ ? level_ : 0;
+        ++sample_;
+    }
+}
+
+void FskDemodulator::decimated(Complex z) {
+    const Complex um = z * mark_.phasor, us = z * space_.phasor;
+    mark_.phasor *= mark_.step;
+    space_.phasor *= space_.step;
+    const uint64_t i = index_++;
+    if ((i & 255) == 0) {
+        mark_.phasor /= std::abs(mark_.phasor);
+        space_.phasor /= std::abs(space_.phasor);
+    }
+    const double em = std::norm(mark_.bit.push(um)), es = std::norm(space_.bit.push(us));
+    metric_[i & ring_mask_] = em - es;
+    power_[i & ring_mask_] = em + es;
+    turned_m_[i & ring_mask_] = std::complex<float>(um);
+    turned_s_[i & ring_mask_] = std::complex<float>(us);
+    if (i >= uint64_t(3 * bit_len_)) frame_step(i);
+    if (open_ && i % uint64_t(bit_len_) == 0) watch_carrier(em + es);
+    afc_step(z);
+}
+
+double FskDemodulator::bit_metric(double end) const {
+    return metric_[uint64_t(std::llround(end)) & ring_mask_];
+}
+
+FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint64_t to) const {
+    const auto& turned = mark ? turned_m_ : turned_s_;
+    Complex sum = 0;
+    for (uint64_t k = from; k <= to; ++k) sum += Complex(turned[k & ring_mask_]);
+    return sum;
+}
+
+// Where the change of tone near `edge` really lies (sign +1 from mark to
+// space, -1 back): the bit before and the bit after give each tone's phase
+// and level, and against those every sample near the edge votes for the
+// tone before or after it. The edge is where the running sum of the votes
+// peaks, the maximum-likelihood change point, good to a few samples where
+// the energy over a whole bit is good to a tenth of a bit only. Returns the
+// last decimated sample of the tone before.
+double FskDemodulator::refine_edge(double edge, int sign) const {
+    const auto e = uint64_t(std::llround(edge));
+    const auto n = uint64_t(bit_len_);
+    const auto reach = uint64_t(std::lround(kEdgeReach * bit_len_));
+    const bool before_mark = sign > 0;
+    const Complex before = std::conj(tone_sum(before_mark, e - n + 1, e));
+    const Complex after = std::conj(tone_sum(!before_mark, e + 1, e + n));
+    const auto& tb = before_mark ? turned_m_ : turned_s_;
+    const auto& ta = before_mark ? turned_s_ : turned_m_;
+    double run = 0, best = 0;
+    uint64_t best_at = e - reach - 1;
+    for (uint64_t k = e - reach; k <= e + reach; ++k) {
+        run += (Complex(tb[k & ring_mask_]) * before).real() -
+               (Complex(ta[k & ring_mask_]) * after).real();
+        if (run > best) {
+            best = run;
+            best_at = k;
+        }
+    }
+    return double(best_at);
+}
+
+// Whether the bit ending at `end` holds the caller's tones at all: where
+// they have stopped, what the framing would take for a start element is
+// noise far below the caller's level.
+bool FskDemodulator::carried(double end) const {
+    return !open_ || power_[uint64_t(std::llround(end)) & ring_mask_] >= kStartPower * carrier_;
+}
+
+void FskDemodulator::push_event(double start, uint8_t level) {
+    if (q_tail_ - q_head_ >= kQueue) return;
+    const int64_t at =
+        int64_t(std::llround(start * decimation_)) + decimation_ - 1 - group_delay_ + delay_;
+    queue_[q_tail_ % kQueue] = {at, level};
+    ++q_tail_;
+}
+
+void FskDemodulator::start_frame(double start) {
+    start_ = start;
+    in_frame_ = true;
+    bit_ = 1;
+    bits_[0] = 0;
+    pending_edge_ = -1;
+    fine_acc_ = 0;
+    const auto e = uint64_t(std::llround(start_ + bit_exact_));
+    last_sum_ = tone_sum(false, e - uint64_t(bit_len_) + 1, e);
+    push_event(start_, 0);
+}
+
+void FskDemodulator::frame_step(uint64_t i) {
+    const double now = double(i);
+    // An edge between two judged elements, once the bit after it is in.
+    if (pending_edge_ > 0) {
+        const double edge = start_ + pending_edge_ * bit_exact_;
+        if (now >= edge + bit_len_ + 1) {
+            start_ += kEdgeGain * (refine_edge(edge, bits_[pending_edge_ - 1] ? 1 : -1) - edge);
+            pending_edge_ = -1;
+        }
+    }
+    if (in_frame_) {
+        const double end = start_ + (bit_ + 1) * bit_exact_;
+        if (now < end) return;
+        const double metric = bit_metric(end);
+        const int mark = metric > 0;
+        bits_[bit_] = mark;
+        bit_energy_ += kEnergySmooth * (std::abs(metric) - bit_energy_);
+        const auto e = uint64_t(std::llround(end));
+        const Complex sum = tone_sum(mark, e - uint64_t(bit_len_) + 1, e);
+        if (mark == bits_[bit_ - 1]) fine_acc_ += sum * std::conj(last_sum_);
+        last_sum_ = sum;
+        push_event(start_ + bit_ * bit_exact_, uint8_t(mark));
+        if (mark != bits_[bit_ - 1] && pending_edge_ < 0) pending_edge_ = bit_;
+        if (bit_ == 5) {
+            in_frame_ = false;
+            stop_due_ = true;
+            expect_next_ = true;
+            earliest_ = start_ + 7 * bit_exact_;
+            // The frame's frequency error: the phase its tone turned from one
+            // element to the next wherever two alike follow each other.
+            if (open_ && std::abs(fine_acc_) > 0) {
+                const double error = std::arg(fine_acc_) * rate_ / (2 * kPi * bit_exact_);
+                afc_hz_ = std::clamp(afc_hz_ + kFineGain * error, -kAfcRange, kAfcRange);
+                set_tones();
+            }
+        }
+        ++bit_;
+        return;
+    }
+    // The stop element: normally mark; a space there is a long space (a
+    // break, or a caller keyed the wrong way round), which goes out as space
+    // until the mark comes back.
+    if (stop_due_) {
+        const double end = start_ + 7 * bit_exact_;
+        if (now < end) return;
+        stop_due_ = false;
+        // As with the start element, noise alone must not make a long space.
+        if (bit_metric(end) > -kPauseMark * bit_energy_) {
+            push_event(start_ + 6 * bit_exact_, 1);
+        } else {
+            holding_space_ = true;
+            expect_next_ = false;
+        }
+    }
+    if (holding_space_) {
+        if (metric_[(i - 1) & ring_mask_] < 0 && metric_[i & ring_mask_] >= 0) {
+            const double edge = now - double(bit_len_ / 2);
+            push_event(edge, 1);
+            holding_space_ = false;
+            earliest_ = edge + bit_len_;
+        }
+        return;
+    }
+    if (expect_next_) {
+        const double next = start_ + kFrameBits * bit_exact_;
+        if (now < next + bit_len_ + 1) return;
+        expect_next_ = false;
+        // A start element that noise has turned towards mark is still taken:
+        // only a clear mark there is a pause of the caller.
+        if (bit_metric(next + bit_len_) < kPauseMark * bit_energy_ && carried(next + bit_len_)) {
+            start_frame(next + kStartGain * (refine_edge(next, 1) - next));
+            return;
+        }
+    }
+    // Searching: the edge is first placed where the metric over the bit
+    // centred on it crosses from mark to space, and refined once the start
+    // element is in.
+    if (!candidate_) {
+        const uint64_t at = i - uint64_t(bit_len_ / 2);
+        if (double(at) >= earliest_ && metric_[(i - 1) & ring_mask_] > 0 &&
+            metric_[i & ring_mask_] <= 0 && metric_[at & ring_mask_] > 0) {
+            candidate_ = true;
+            cand_at_ = at;
+        }
+        return;
+    }
+    if (i < cand_at_ + uint64_t(bit_len_) + 1) return;
+    candidate_ = false;
+    if (carried(double(cand_at_ + uint64_t(bit_len_))))
+        start_frame(refine_edge(double(cand_at_), 1));
+}
+
+// The caller's tones dropping away shut the squelch within two bits, before
+// the framing has made characters out of the noise that follows; the levels
+// still queued are dropped with them.
+void FskDemodulator::watch_carrier(double power) {
+    if (power < kLossRatio * carrier_) {
+        if (++loss_bits_ < kLossBits) return;
+        open_ = false;
+        q_head_ = q_tail_;
+        level_ = 1;
+        // The bins start afresh after the caller, not from the block
+        // that still holds the caller's last tones.
+        std::fill(bin_acc_.begin(), bin_acc_.end(), Complex(0));
+        std::fill(smoothed_.begin(), smoothed_.end(), 0.0);
+        block_pos_ = 0;
+        blocks_seen_ = 0;
+        drop_blocks_ = 0;
+        return;
+    }
+    loss_bits_ = 0;
+    carrier_ += kCarrierSmooth * (power - carrier_);
+}
+
+void FskDemodulator::afc_step(Complex z) {
+    for (size_t k = 0; k < size_t(2 * bins_); ++k) {
+        bin_acc_[k] += z * bin_phasor_[k];
+        bin_phasor_[k] *= bin_step_[k];
+    }
+    if (++block_pos_ < block_len_) return;
+    block_pos_ = 0;
+    afc_block();
+}
+
+void FskDemodulator::set_bins() {
+    margin_hz_ = kAfcMargin + std::min(params_.baud, kMarginBaud);
+    bins_ = 2 * int(std::lround((kAfcRange + margin_hz_) / kAfcBinHz)) + 1;
+    for (int t = 0; t < 2; ++t) {
+        const double tone = (t ? params_.space_hz : params_.mark_hz) - center_hz_;
+        for (int k = 0; k < bins_; ++k)
+            bin_step_[size_t(t * bins_ + k)] =
+                std::polar(1.0, -2 * kPi * (tone + bin_hz(k)) / rate_);
+    }
+    std::fill(bin_acc_.begin(), bin_acc_.end(), Complex(0));
+    std::fill(bin_phasor_.begin(), bin_phasor_.end(), Complex(1));
+    std::fill(smoothed_.begin(), smoothed_.end(), 0.0);
+    block_pos_ = 0;
+    blocks_seen_ = 0;
+    drop_blocks_ = 0;
+}
+
+double FskDemodulator::bin_hz(double k) const {
+    return k * kAfcBinHz - (kAfcRange + margin_hz_);
+}
+
+// The power of the pair of bins k, or of pairs within `reach` bins of it.
+double FskDemodulator::pair(const std::vector<double>& power, int k, int reach) const {
+    double sum = 0;
+    for (int j = std::max(0, k - reach); j <= std::min(bins_ - 1, k + reach); ++j)
+        sum += power[size_t(j)] + power[size_t(bins_ + j)];
+    return sum;
+}
+
+void FskDemodulator::afc_block() {
+    const int used = 2 * bins_;
+    // The caller's tones in this block against the smoothed bins, over
+    // as many bins as its keying spreads them: a sudden fall is the caller
+    // gone.
+    const int lock =
+        std::clamp(int(std::lround((afc_hz_ + kAfcRange + margin_hz_) / kAfcBinHz)), 0, bins_ - 1);
+    const int spread = int(std::lround(params_.baud / 2 / kAfcBinHz));
+    for (int k = 0; k < used; ++k) block_power_[size_t(k)] = std::norm(bin_acc_[size_t(k)]);
+    const double now_power = pair(block_power_, lock, spread);
+    drop_blocks_ =
+        open_ && now_power < kDropRatio * pair(smoothed_, lock, spread) ? drop_blocks_ + 1 : 0;
+    const bool dropped = drop_blocks_ >= kDropBlocks;
+
+    // The first blocks are averaged evenly, so that young bins are no
+    // noisier than settled ones.
+    const double weight = dropped ? 1.0 : std::max(smooth_, 1.0 / (blocks_seen_ + 1));
+    for (int k = 0; k < used; ++k) {
+        bin_phasor_[size_t(k)] /= std::abs(bin_phasor_[size_t(k)]);
+        double& s = smoothed_[size_t(k)];
+        s += weight * (block_power_[size_t(k)] - s);
+        if (s < 1e-300) s = 0;
+        bin_acc_[size_t(k)] = 0;
+    }
+    if (dropped) {
+        blocks_seen_ = 0;
+        drop_blocks_ = 0;
+    }
+    ++blocks_seen_;
+
+    // The best pair within the AFC's range.
+    const int first = int(std::lround(margin_hz_ / kAfcBinHz)), last = bins_ - 1 - first;
+    double best = -1;
+    int at = first;
+    for (int k = first; k <= last; ++k) {
+        const double p = pair(smoothed_, k, 0);
+        if (p > best) {
+            best = p;
+            at = k;
+        }
+    }
+    // A second pair as strong somewhere else is no single caller: a comb of
+    // hum harmonics, or several signals.
+    double other = 0;
+    const int apart =
+        int(std::lround(std::max(kSeparateHz, kSeparateBits * params_.baud) / kAfcBinHz));
+    for (int k = first; k <= last; ++k)
+        if (std::abs(k - at) > apart) other = std::max(other, pair(smoothed_, k, 0));
+    const bool single = other < kSecondPair * best;
+    // The noise: the median bin near each of the best pair's tones. Keying
+    // fills only a few bins beside the tones, and a narrow filter in the
+    // receiver, which leaves bins further out quieter, does not count.
+    double noise = 0;
+    const int reach = int(std::lround(kNoiseReachHz / kAfcBinHz));
+    const int lo = std::max(0, at - reach), hi = std::min(bins_ - 1, at + reach), n = hi - lo + 1;
+    for (int t = 0; t < 2; ++t) {
+        const auto from = smoothed_.begin() + t * bins_;
+        std::copy(from + lo, from + hi + 1, block_power_.begin());
+        std::nth_element(block_power_.begin(), block_power_.begin() + n / 2,
+                         block_power_.begin() + n);
+        noise += 0.5 * block_power_[size_t(n / 2)];
+    }
+    const double ratio = noise > floor_ ? best / (2 * noise) : 0;
+
+    double frac = 0;
+    if (at > first && at < last) {
+        const double before = pair(smoothed_, at - 1, 0), after = pair(smoothed_, at + 1, 0);
+        const double curve = before - 2 * best + after;
+        if (curve < 0) frac = std::clamp(0.5 * (before - after) / curve, -0.5, 0.5);
+    }
+    const double estimate = bin_hz(at + frac);
+
+    // Young bins are noisier: they need more contrast to open.
+    const bool warm = blocks_seen_ >= kWarmupBlocks;
+    const double needed =
+        kOpenRatio * std::pow(double(kWarmupBlocks) / std::min(blocks_seen_, kWarmupBlocks), 1.5);
+    double afc = afc_hz_;
+    if (!open_) {
+        if (blocks_seen_ >= 2 && single && ratio > needed) {
+            open_ = true;
+            carrier_ = std::norm(mark_.bit.sum()) + std::norm(space_.bit.sum());
+            loss_bits_ = 0;
+            afc = estimate;
+            far_blocks_ = 0;
+        } else {
+            afc -= home_ * afc;
+        }
+    } else if (dropped || (warm && ratio < kCloseRatio)) {
+        open_ = false;
+    } else if (warm) {
+        // The caller moved further than the fine tracking follows.
+        far_blocks_ = std::abs(estimate - afc) > kReacquireHz ? far_blocks_ + 1 : 0;
+        if (far_blocks_ >= kReacquireBlocks) {
+            afc = estimate;
+            far_blocks_ = 0;
+        }
+    }
+    if (afc != afc_hz_) {
+        afc_hz_ = afc;
+        set_tones();
+    }
+}
+
+}  // namespace platform

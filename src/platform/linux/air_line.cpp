@@ -1,0 +1,216 @@
+// The shared air's line in shared memory. Zero bytes are an empty line, so
+// that stations that make the object at the same moment need not agree on
+// who sets it up. Joining and leaving hold an flock on the object: a
+// station that joins while the last one leaves finds either the line with
+// a station on it or no line, never an object about to be removed. Reads
+// and writes of the levels take no lock and make no system call, but for
+// asking now and then whether a keying station's process still lives.
+#include "platform/linux/air_line.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+using Word = std::atomic_ref<uint64_t>;
+static_assert(Word::is_always_lock_free,
+              "other processes share the words, and release_all runs in signal handlers");
+
+constexpr uint64_t kLayout = 0x31726961786f6276;  // "vboxair1"
+constexpr uint64_t kPidBits = 0xFFFFFFFF;
+constexpr int64_t kAskAgainNs = 100'000'000;
+// A line removed by its last station between our open and our lock is made
+// anew; more than a few such races in a row mean something else is wrong.
+constexpr int kOpenTries = 5;
+
+uint64_t load(uint64_t& word) {
+    return Word(word).load(std::memory_order_acquire);
+}
+void store(uint64_t& word, uint64_t value) noexcept {
+    Word(word).store(value, std::memory_order_release);
+}
+
+int64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+bool process_lives(uint64_t pid) {
+    return kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+void lock(int fd) {
+    while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+struct AirPort::Line {
+    struct Slot {
+        // generation << 32 | pid, pid 0 while the slot is free. The
+        // generation counts the slot's owners, so that what an earlier owner
+        // left, or still writes through a copy of its mapping, is never taken
+        // for the new owner's keying.
+        alignas(Word::required_alignment) uint64_t owner;
+        // generation << 32 | keyed: 0 nothing, 1 space, 2 mark.
+        alignas(Word::required_alignment) uint64_t keyed;
+    };
+    // kLayout from the first join on.
+    alignas(Word::required_alignment) uint64_t layout;
+    Slot slots[kMaxStations];
+};
+
+bool AirPort::valid_name(const std::string& name) {
+    if (name.empty() || name.size() > kMaxNameLength) return false;
+    for (const char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+std::string AirPort::object_name(const std::string& name) {
+    return "/vernibox-air-" + name;
+}
+
+std::unique_ptr<AirPort> AirPort::join(const std::string& name, std::string* error) {
+    if (!valid_name(name)) {
+        *error = "an air's name is 1 to 32 letters, digits, '-' and '_'";
+        return nullptr;
+    }
+    const std::string object = object_name(name);
+    const std::string where = "the air " + name + " (/dev/shm" + object + ")";
+    for (int attempt = 0; attempt < kOpenTries; ++attempt) {
+        const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            *error = "cannot open " + where + ": " + std::strerror(errno);
+            return nullptr;
+        }
+        // Closing the descriptor also drops the lock.
+        auto fail = [&](std::string message) {
+            *error = std::move(message);
+            close(fd);
+            return nullptr;
+        };
+        lock(fd);
+        struct stat st;
+        if (fstat(fd, &st) != 0) return fail("cannot use " + where + ": " + std::strerror(errno));
+        if (st.st_nlink == 0) {
+            close(fd);
+            continue;
+        }
+        if (st.st_size == 0) {
+            if (ftruncate(fd, sizeof(Line)) != 0)
+                return fail("cannot make " + where + ": " + std::strerror(errno));
+        } else if (size_t(st.st_size) != sizeof(Line)) {
+            return fail(where + " is not a line of this version of vernibox");
+        }
+        void* mapped = mmap(nullptr, sizeof(Line), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (mapped == MAP_FAILED) return fail("cannot map " + where + ": " + std::strerror(errno));
+        Line* line = static_cast<Line*>(mapped);
+        const uint64_t layout = load(line->layout);
+        if (layout != 0 && layout != kLayout) {
+            munmap(mapped, sizeof(Line));
+            return fail(where + " is not a line of this version of vernibox");
+        }
+        store(line->layout, kLayout);
+
+        int free_slot = -1;
+        for (int i = 0; i < kMaxStations; ++i) {
+            uint64_t& owner = line->slots[i].owner;
+            uint64_t o = load(owner);
+            if ((o & kPidBits) != 0 && !process_lives(o & kPidBits)) {
+                o &= ~kPidBits;
+                store(owner, o);
+            }
+            if ((o & kPidBits) == 0 && free_slot < 0) free_slot = i;
+        }
+        if (free_slot < 0) {
+            munmap(mapped, sizeof(Line));
+            return fail(where + " has " + std::to_string(kMaxStations) + " stations on it already");
+        }
+        Line::Slot& slot = line->slots[free_slot];
+        const uint64_t generation = ((load(slot.owner) >> 32) + 1) & kPidBits;
+        store(slot.keyed, generation << 32);
+        store(slot.owner, generation << 32 | uint64_t(getpid()));
+        flock(fd, LOCK_UN);
+        return std::unique_ptr<AirPort>(new AirPort(object, fd, line, free_slot, generation));
+    }
+    *error = "cannot open " + where + ": it keeps being removed";
+    return nullptr;
+}
+
+AirPort::AirPort(std::string object, int fd, Line* line, int slot, uint64_t generation)
+    : object_(std::move(object)), fd_(fd), line_(line), slot_(slot), generation_(generation) {}
+
+AirPort::~AirPort() {
+    release_all();
+    lock(fd_);
+    store(line_->slots[slot_].owner, generation_ << 32);
+    bool anyone_left = false;
+    for (Line::Slot& s : line_->slots) {
+        const uint64_t pid = load(s.owner) & kPidBits;
+        if (pid != 0 && process_lives(pid)) anyone_left = true;
+    }
+    // A line already removed may have a successor of the same name.
+    struct stat st;
+    if (!anyone_left && fstat(fd_, &st) == 0 && st.st_nlink > 0) shm_unlink(object_.c_str());
+    munmap(line_, sizeof(Line));
+    close(fd_);
+}
+
+void AirPort::write(uint16_t address, uint8_t value) {
+    if (com_of_control_address(address) < 0) return;
+    const uint64_t keyed = !(value & kRts) ? 0 : (value & kDtr) ? 2 : 1;
+    store(line_->slots[slot_].keyed, generation_ << 32 | keyed);
+}
+
+uint8_t AirPort::read(uint16_t address) {
+    if (com_of_status_address(address) < 0) return 0xFF;
+    return others_level() == 0 ? 0 : kCts;
+}
+
+void AirPort::release_all() noexcept {
+    store(line_->slots[slot_].keyed, generation_ << 32);
+}
+
+int AirPort::others_level() {
+    int level = -1;
+    for (int i = 0; i < kMaxStations; ++i) {
+        if (i == slot_) continue;
+        Line::Slot& s = line_->slots[i];
+        const uint64_t owner = load(s.owner);
+        if ((owner & kPidBits) == 0) continue;
+        const uint64_t keyed = load(s.keyed);
+        if (keyed >> 32 != owner >> 32 || (keyed & kPidBits) == 0 || !alive(i, owner)) continue;
+        if ((keyed & kPidBits) == 1) return 0;
+        level = 1;
+    }
+    return level;
+}
+
+bool AirPort::alive(int slot, uint64_t owner) {
+    const int64_t now = monotonic_ns();
+    if (owner != asked_owner_[slot] || now - asked_ns_[slot] >= kAskAgainNs) {
+        asked_owner_[slot] = owner;
+        asked_ns_[slot] = now;
+        owner_alive_[slot] = process_lives(owner & kPidBits);
+    }
+    return owner_alive_[slot];
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+// Push-to-talk through a serial device's RTS and/or DTR, for a station
+// whose modem is the sound card: the line (or both) is asserted while the
+// transmitter must be on, or the other way round for interfaces that key on
+// a low line. Owns the device's descriptor, the settings found at open and
+// which lines key the radio.
+#pragma once
+
+#include <termios.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/linux/serial_port.h"
+
+namespace platform {
+
+class PttLine {
+  public:
+    // DEVICE[:rts|dtr|both][:invert]; rts when no line is named. False with a
+    // message for anything else.
+    static bool parse(const std::string& text, std::string* device, int* lines, bool* invert,
+                      std::string* error);
+
+    // Opens the device and unkeys it at once. Null with one line such as
+    // "cannot open /dev/ttyUSB0: No such file or directory".
+    static std::unique_ptr<PttLine> open(const std::string& option, SerialSys& sys,
+                                         std::string* error);
+    PttLine(const PttLine&) = delete;
+    PttLine& operator=(const PttLine&) = delete;
+    // Unkeys, puts the settings back and closes.
+    ~PttLine();
+
+    // Keys or unkeys the transmitter; from any thread.
+    void set(bool keyed);
+    bool keyed() const { return keyed_.load(std::memory_order_relaxed); }
+    // Unkeys with one ioctl; safe in a signal handler.
+    void release() noexcept;
+    const std::string& device() const { return device_; }
+
+  private:
+    PttLine(SerialSys& sys, std::string device, int fd, int lines, bool invert, termios saved)
+        : sys_(sys),
+          device_(std::move(device)),
+          fd_(fd),
+          lines_(lines),
+          invert_(invert),
+          saved_(saved) {}
+
+    SerialSys& sys_;
+    const std::string device_;
+    const int fd_;
+    const int lines_;  // TIOCM_RTS and/or TIOCM_DTR
+    const bool invert_;
+    const termios saved_;
+    std::mutex m_;
+    std::atomic<bool> keyed_{false};
+};
+
+}  // namespace platform

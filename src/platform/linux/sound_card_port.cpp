@@ -1,0 +1,321 @@
+// The sound card as the modem. Both streams are opened without blocking and
+// their threads wait in snd_pcm_wait with a timeout, so that a stream that
+// stops delivering never holds the program up: the station's next read
+// finds out and ends the program with a message. The push-to-talk line is
+// keyed at the write that switches RTS on and dropped by the playback thread
+// once the last keyed sample has been heard.
+#include "platform/linux/sound_card_port.h"
+
+#include <pthread.h>
+#include <signal.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "platform/linux/alsa_stream.h"
+#include "platform/machine.h"
+
+namespace platform {
+
+namespace {
+
+constexpr unsigned kRate = 48000;
+constexpr unsigned kPeriodUs = 5000;
+constexpr unsigned kCaptureBufferUs = 40000;
+constexpr unsigned kPlaybackBufferUs = 40000;
+constexpr int kWaitMs = 100;
+// The push-to-talk line stays keyed this long after the last keyed sample
+// is heard, for the modulator's ramp and the card's own delay.
+constexpr int64_t kPttTailNs = 30'000'000;
+
+int64_t monotonic_ns() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
+}
+
+// 16-bit mono (or the nearest channel count the device takes) at about
+// kRate, in periods of kPeriodUs; the stream stays non-blocking.
+int configure(snd_pcm_t* pcm, unsigned buffer_us, unsigned* rate, unsigned* channels,
+              snd_pcm_uframes_t* period) {
+    AlsaShape shape;
+    shape.rate = kRate;
+    shape.channels = 1;
+    shape.buffer_us = buffer_us;
+    shape.period_us = kPeriodUs;
+    const int rc = alsa_set_shape(pcm, &shape);
+    *rate = shape.rate;
+    *channels = shape.channels;
+    *period = shape.period;
+    return rc;
+}
+
+// Opens and sets up one stream; null with the message.
+snd_pcm_t* open_stream(const std::string& device, snd_pcm_stream_t stream, unsigned buffer_us,
+                       unsigned* rate, unsigned* channels, snd_pcm_uframes_t* period,
+                       std::string* error) {
+    const char* what = stream == SND_PCM_STREAM_CAPTURE ? "capture" : "playback";
+    snd_pcm_t* pcm = nullptr;
+    int rc = snd_pcm_open(&pcm, device.c_str(), stream, SND_PCM_NONBLOCK);
+    if (rc < 0) {
+        *error =
+            "cannot open the sound device '" + device + "' for " + what + ": " + snd_strerror(rc);
+        return nullptr;
+    }
+    if ((rc = configure(pcm, buffer_us, rate, channels, period)) < 0 || *period == 0) {
+        snd_pcm_close(pcm);
+        *error = "cannot set up the sound device '" + device + "' for " + what + ": " +
+                 (rc < 0 ? snd_strerror(rc) : "no period size");
+        return nullptr;
+    }
+    return pcm;
+}
+
+FskParams demodulator_params(const SoundCardSettings& s, unsigned rate) {
+    FskParams p;
+    p.sample_rate = rate;
+    p.mark_hz = s.mark_hz;
+    p.space_hz = s.space_hz;
+    return p;
+}
+
+}  // namespace
+
+void AudioClock::observe(int64_t k, int64_t t_ns) {
+    const double base = double(t_ns) - double(k) * ns_per_sample_;
+    if (!started_ || base < base_ns_) {
+        base_ns_ = base;
+        started_ = true;
+        return;
+    }
+    // 1 us a call at one call a period is far more than any card drifts.
+    base_ns_ = std::min(base, base_ns_ + 1000.0);
+}
+
+int64_t AudioClock::time_of(int64_t k) const {
+    return int64_t(base_ns_ + double(k) * ns_per_sample_);
+}
+
+std::unique_ptr<SoundCardPort> SoundCardPort::open(const SoundCardSettings& settings,
+                                                   std::unique_ptr<PttLine> ptt,
+                                                   std::string* error) {
+    snd_lib_error_set_handler(alsa_quiet);
+    unsigned in_rate = 0, in_channels = 0, out_rate = 0, out_channels = 0;
+    snd_pcm_uframes_t in_period = 0, out_period = 0;
+    snd_pcm_t* capture = open_stream(settings.device, SND_PCM_STREAM_CAPTURE, kCaptureBufferUs,
+                                     &in_rate, &in_channels, &in_period, error);
+    if (!capture) return nullptr;
+    snd_pcm_t* playback = open_stream(settings.device, SND_PCM_STREAM_PLAYBACK, kPlaybackBufferUs,
+                                      &out_rate, &out_channels, &out_period, error);
+    if (!playback) {
+        snd_pcm_close(capture);
+        return nullptr;
+    }
+    if (in_channels != 1 || out_channels != 1) {
+        snd_pcm_close(capture);
+        snd_pcm_close(playback);
+        *error = "the sound device '" + settings.device +
+                 "' does not take one channel; try plughw:CARD or default";
+        return nullptr;
+    }
+    auto port = std::unique_ptr<SoundCardPort>(new SoundCardPort(
+        settings, capture, in_rate, in_period, playback, out_rate, out_period, std::move(ptt)));
+    // The process's signals belong to the station's thread.
+    sigset_t all, old;
+    sigfillset(&all);
+    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigdelset(&all, sig);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        port->capture_thread_ = std::thread(&SoundCardPort::capture_loop, port.get());
+        port->playback_thread_ = std::thread(&SoundCardPort::playback_loop, port.get());
+    } catch (const std::system_error& e) {
+        *error = std::string("cannot start the sound threads: ") + e.what();
+        port.reset();
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return port;
+}
+
+SoundCardPort::SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture,
+                             unsigned capture_rate, snd_pcm_uframes_t capture_period,
+                             snd_pcm_t* playback, unsigned playback_rate,
+                             snd_pcm_uframes_t playback_period, std::unique_ptr<PttLine> ptt)
+    : settings_(settings),
+      capture_(capture),
+      playback_(playback),
+      capture_rate_(capture_rate),
+      playback_rate_(playback_rate),
+      capture_period_(capture_period),
+      playback_period_(playback_period),
+      ptt_(std::move(ptt)),
+      demodulator_(demodulator_params(settings, capture_rate)),
+      modulator_(playback_rate, settings.mark_hz, settings.space_hz) {
+    const int64_t now = monotonic_ns();
+    level_.note(now, 0);
+    keyed_.note(now, 0);
+    mark_.note(now, 1);
+    last_capture_ns_.store(now);
+}
+
+SoundCardPort::~SoundCardPort() {
+    release_all();
+    stop_.store(true);
+    if (capture_thread_.joinable()) capture_thread_.join();
+    if (playback_thread_.joinable()) playback_thread_.join();
+    snd_pcm_drop(capture_);
+    snd_pcm_drop(playback_);
+    snd_pcm_close(capture_);
+    snd_pcm_close(playback_);
+}
+
+void SoundCardPort::fail(const char* what, int error) noexcept {
+    if (ptt_) ptt_->release();
+    int expected = 0;
+    if (failed_error_.compare_exchange_strong(expected, error)) failed_what_.store(what);
+}
+
+void SoundCardPort::check_running() {
+    const int error = failed_error_.load();
+    std::string why;
+    if (error != 0) {
+        why = std::string(failed_what_.load()) + ": " + snd_strerror(error);
+    } else if (monotonic_ns() - last_capture_ns_.load(std::memory_order_relaxed) > kStalledNs) {
+        why = "it has delivered no sound for two seconds";
+    } else {
+        return;
+    }
+    release_all();
+    exit_program(2, "the sound device '" + settings_.device + "' stopped (" + why +
+                        "); the station has stopped. Check the interface and start it again.");
+}
+
+void SoundCardPort::capture_loop() {
+    std::vector<int16_t> raw(capture_period_);
+    std::vector<float> samples(capture_period_);
+    std::vector<uint8_t> levels(capture_period_);
+    AudioClock clock(capture_rate_);
+    int64_t k = 0, last_t = 0;
+    snd_pcm_start(capture_);
+    while (!stop_.load(std::memory_order_relaxed)) {
+        const int ready = snd_pcm_wait(capture_, kWaitMs);
+        if (ready == 0) continue;
+        snd_pcm_sframes_t n =
+            ready < 0 ? ready : snd_pcm_readi(capture_, raw.data(), capture_period_);
+        if (n == -EAGAIN) continue;
+        if (n < 0) {
+            // An overrun lost samples: the clock starts again from here.
+            if (snd_pcm_recover(capture_, int(n), 1) < 0 || snd_pcm_start(capture_) < 0) {
+                if (n != -EPIPE && n != -ESTRPIPE) {
+                    fail("capture", int(-n));
+                    level_.note(std::max(last_t, monotonic_ns()), 0);
+                    return;
+                }
+            }
+            clock.restart();
+            continue;
+        }
+        const int64_t now = monotonic_ns();
+        const snd_pcm_sframes_t waiting =
+            std::max<snd_pcm_sframes_t>(0, snd_pcm_avail_update(capture_));
+        clock.observe(k + n + waiting, now);
+        if (const double b = baud_.exchange(0); b > 0) demodulator_.set_baud(b);
+        for (snd_pcm_sframes_t i = 0; i < n; ++i) samples[i] = float(raw[i]) / 32768.0f;
+        demodulator_.process(samples.data(), size_t(n), levels.data());
+        for (snd_pcm_sframes_t i = 0; i < n; ++i) {
+            last_t = std::max(last_t, clock.time_of(k + i));
+            level_.note(last_t, levels[i]);
+        }
+        k += n;
+        last_capture_ns_.store(now, std::memory_order_relaxed);
+    }
+}
+
+void SoundCardPort::playback_loop() {
+    std::vector<int16_t> raw(playback_period_);
+    std::vector<float> samples(playback_period_);
+    AudioClock clock(playback_rate_);
+    int64_t k = 0;  // samples the card has taken
+    // A period is rendered once and written until the card has all of it,
+    // so that a short write neither loses samples nor breaks the tone's
+    // phase.
+    size_t rendered = 0, written = 0;
+    while (!stop_.load(std::memory_order_relaxed)) {
+        const int ready = snd_pcm_wait(playback_, kWaitMs);
+        if (ready == 0) continue;
+        const int64_t now = monotonic_ns();
+        const bool released = !keyed_now_.load(std::memory_order_relaxed);
+        if (written == rendered) {
+            snd_pcm_sframes_t delay = 0;
+            if (ready > 0 && snd_pcm_delay(playback_, &delay) == 0)
+                clock.observe(k + std::max<snd_pcm_sframes_t>(0, delay), now);
+            else
+                clock.observe(k, now);
+            for (snd_pcm_uframes_t i = 0; i < playback_period_; ++i) {
+                const int64_t t = clock.time_of(k + int64_t(i)) - kPlaybackLatencyNs;
+                const bool keyed = keyed_.at(t) != 0 && !(released && t >= unkeyed_at_ns_.load());
+                modulator_.render(keyed, mark_.at(t) != 0, &samples[i], 1);
+                raw[i] = int16_t(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+            }
+            rendered = playback_period_;
+            written = 0;
+        }
+        const snd_pcm_sframes_t n =
+            ready < 0 ? ready : snd_pcm_writei(playback_, raw.data() + written, rendered - written);
+        if (n == -EAGAIN) continue;
+        if (n < 0) {
+            if (snd_pcm_recover(playback_, int(n), 1) < 0 && n != -EPIPE && n != -ESTRPIPE) {
+                fail("playback", int(-n));
+                return;
+            }
+            clock.restart();
+            continue;
+        }
+        written += size_t(n);
+        k += n;
+        if (ptt_ && released) {
+            std::lock_guard lock(keying_);
+            if (!keyed_now_.load() && ptt_->keyed() &&
+                now >= unkeyed_at_ns_.load() + kPlaybackLatencyNs + kPttTailNs)
+                ptt_->set(false);
+        }
+    }
+}
+
+void SoundCardPort::write(uint16_t address, uint8_t value) {
+    if (com_of_control_address(address) < 0) return;
+    check_running();
+    const int64_t now = monotonic_ns();
+    const bool rts = (value & kRts) != 0;
+    mark_.note(now, (value & kDtr) ? 1 : 0);
+    keyed_.note(now, rts ? 1 : 0);
+    std::lock_guard lock(keying_);
+    if (rts && !keyed_now_.load()) {
+        keyed_now_.store(true);
+        if (ptt_) ptt_->set(true);
+    } else if (!rts && keyed_now_.load()) {
+        unkeyed_at_ns_.store(now);
+        keyed_now_.store(false);
+    }
+}
+
+uint8_t SoundCardPort::read(uint16_t address) {
+    if (com_of_status_address(address) < 0) return 0xFF;
+    check_running();
+    return level_.at(monotonic_ns() - kCaptureLatencyNs) ? kCts : 0;
+}
+
+void SoundCardPort::release_all() noexcept {
+    if (ptt_) ptt_->release();
+    if (keyed_now_.load()) unkeyed_at_ns_.store(monotonic_ns());
+    keyed_now_.store(false);
+}
+
+void SoundCardPort::set_baud(double baud) {
+    baud_.store(baud);
+}
+
+}  // namespace platform

@@ -1,0 +1,116 @@
+// The real back end of the port group with the sound card as the modem:
+// ALSA capture feeds the FSK demodulator, whose level a status read returns
+// on CTS; ALSA playback sounds the AFSK tones of what the station keys
+// (RTS on: the DTR level chooses the mark or the space tone), and an
+// optional serial line keys the transmitter. Both streams are timed by the
+// sound card's clock: each captured sample's level is noted at the moment
+// the card took it, and each played sample carries the keying of the moment
+// it is heard, less a constant latency, so that bits are as exact as the
+// audio clock. Owns the two ALSA streams, their threads, the demodulator and
+// modulator, the level and keying histories and the push-to-talk line.
+#pragma once
+
+#include <alsa/asoundlib.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "modem/afsk_modulator.h"
+#include "modem/fsk_demodulator.h"
+#include "platform/linux/ptt_line.h"
+#include "platform/linux/serial_port.h"
+#include "platform/port.h"
+
+namespace platform {
+
+struct SoundCardSettings {
+    std::string device = "default";
+    double mark_hz = 2125;
+    double space_hz = 2295;
+};
+
+// Maps a stream's sample count to monotonic time: the least late of the
+// moments seen, allowed to creep later slowly so that a card whose clock
+// runs slow against the system's is followed. Restarted after an overrun or
+// underrun, where samples were lost.
+class AudioClock {
+  public:
+    explicit AudioClock(double rate) : ns_per_sample_(1e9 / rate) {}
+    // Sample k was at (capture) or will be at (playback) monotonic t_ns.
+    void observe(int64_t k, int64_t t_ns);
+    void restart() { started_ = false; }
+    int64_t time_of(int64_t k) const;
+
+  private:
+    double ns_per_sample_;
+    bool started_ = false;
+    double base_ns_ = 0;  // the moment of sample 0
+};
+
+class SoundCardPort final : public Port {
+  public:
+    // The delay from a keying change to its sound, and from a sound to the
+    // level a read returns; both cover the streams' buffers.
+    static constexpr int64_t kPlaybackLatencyNs = 60'000'000;
+    static constexpr int64_t kCaptureLatencyNs = 30'000'000;
+    // A capture stream that has delivered nothing for this long is taken to
+    // have stopped (a USB interface pulled out).
+    static constexpr int64_t kStalledNs = 2'000'000'000;
+
+    // Opens both streams and starts them. Null with one line naming the
+    // device when it cannot be opened or set up.
+    static std::unique_ptr<SoundCardPort> open(const SoundCardSettings& settings,
+                                               std::unique_ptr<PttLine> ptt, std::string* error);
+    SoundCardPort(const SoundCardPort&) = delete;
+    SoundCardPort& operator=(const SoundCardPort&) = delete;
+    // Unkeys, stops the threads and closes the streams.
+    ~SoundCardPort() override;
+
+    void bios_init(int, uint8_t) override {}
+    // Every port's control register keys the one transmitter.
+    void write(uint16_t address, uint8_t value) override;
+    // Every port's status register: kCts while the demodulator hears mark.
+    // A read after a stream has failed or stalled ends the program with
+    // status 2 and a message.
+    uint8_t read(uint16_t address) override;
+    void release_all() noexcept override;
+    void set_baud(double baud) override;
+
+  private:
+    SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture, unsigned capture_rate,
+                  snd_pcm_uframes_t capture_period, snd_pcm_t* playback, unsigned playback_rate,
+                  snd_pcm_uframes_t playback_period, std::unique_ptr<PttLine> ptt);
+    void capture_loop();
+    void playback_loop();
+    void fail(const char* what, int error) noexcept;
+    void check_running();
+
+    const SoundCardSettings settings_;
+    snd_pcm_t* const capture_;
+    snd_pcm_t* const playback_;
+    const unsigned capture_rate_, playback_rate_;
+    const snd_pcm_uframes_t capture_period_, playback_period_;
+    std::unique_ptr<PttLine> ptt_;
+    FskDemodulator demodulator_;
+    AfskModulator modulator_;
+    LevelHistory level_;  // the demodulated level, at the moments of capture
+    LevelHistory keyed_;  // RTS, at the moments of the writes
+    LevelHistory mark_;   // DTR, likewise
+    // Orders the keying of the push-to-talk line at a write against its
+    // release by the playback thread.
+    std::mutex keying_;
+    std::atomic<bool> keyed_now_{false};
+    std::atomic<int64_t> unkeyed_at_ns_{0};
+    std::atomic<int64_t> last_capture_ns_{0};
+    std::atomic<double> baud_{0};
+    std::atomic<bool> stop_{false};
+    std::atomic<int> failed_error_{0};
+    std::atomic<const char*> failed_what_{nullptr};
+    std::thread capture_thread_, playback_thread_;
+};
+
+}  // namespace platform

@@ -1,0 +1,114 @@
+// The real back end of the screen and keyboard group: the screen model drawn
+// in the user's terminal (alternate screen, UTF-8 glyphs, 16 colours, blink,
+// the border colour around the grid) and the keys typed there decoded into
+// BIOS key words. Owns the terminal's saved settings, a copy of the cells as
+// last drawn, the bytes of a key sequence still coming in, the Ctrl-] key
+// sequence under way, and the SIGWINCH handler while the terminal is taken
+// over.
+#pragma once
+
+#include <signal.h>
+#include <termios.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/keyboard.h"
+#include "platform/screen.h"
+#include "platform/terminal.h"
+#include "platform/tty/key_prefix.h"
+
+namespace platform {
+
+class TtyTerminal final : public Terminal {
+  public:
+    // Checks that out_fd is a terminal of at least 80 x 25 and takes it
+    // over: raw input, alternate screen, hidden cursor, blank screen. On
+    // failure the terminal is left untouched, and the result is null with a
+    // one-line message for the caller to print after the program's name
+    // (no line end). Keys are read from in_fd only when it is a terminal;
+    // any other input gives no keys.
+    static std::unique_ptr<TtyTerminal> open(int in_fd, int out_fd, std::string& error);
+
+    TtyTerminal(const TtyTerminal&) = delete;
+    TtyTerminal& operator=(const TtyTerminal&) = delete;
+    ~TtyTerminal() override;  // restores the terminal if it is still taken over
+
+    void present(const Screen& screen) override;
+    void read_keys(Keyboard& keyboard) override;
+    // Async-signal-safe and idempotent; after it, present and read_keys do
+    // nothing.
+    void restore() noexcept override;
+
+    // Restores the open terminal, if there is one: for signal and crash
+    // handlers that have no pointer to it.
+    static void restore_current() noexcept;
+
+  private:
+    TtyTerminal(int in_fd, int out_fd, int cols, int rows);
+
+    bool take_over(std::string& error);
+    void check_size();
+    void pull_input();
+    void write_frame();
+    void flush_unsent();
+
+    static constexpr size_t kPendingBytes = 256;
+
+    const int in_fd_;
+    const int out_fd_;
+    const int tty_fd_;  // where the settings are changed: the input if it is a terminal
+    const bool keys_from_terminal_;
+    bool colour_ = true;
+    int cols_;
+    int rows_;
+
+    std::atomic<bool> active_{false};
+    bool winch_installed_ = false;
+    struct termios saved_ {};
+    struct sigaction old_winch_ {};
+
+    uint8_t drawn_[kRows * kRowBytes] = {};
+    bool drawn_valid_ = false;
+    bool full_redraw_ = true;
+    bool notice_shown_ = false;
+    int border_drawn_ = -1;
+    bool cursor_shown_ = false;
+    int cursor_row_ = -1;
+    int cursor_col_ = -1;
+    std::string frame_;
+    std::string unsent_;  // the part of the last frame the terminal has not taken yet
+
+    bool input_open_;
+    uint8_t pending_[kPendingBytes] = {};
+    size_t pending_len_ = 0;
+    int64_t last_byte_ns_ = 0;
+    KeyPrefix key_prefix_;
+};
+
+// The parts of drawing that need no terminal.
+
+// Appends the text that draws the cells of `now` that differ from `drawn`
+// (every cell when drawn is null): cursor moves, colours and UTF-8 glyphs,
+// each code as its PC glyph and code 0 as a blank. `drawn` holds cells as
+// Screen::memory() does, 80 x 25 of them.
+// Without colour, the attribute becomes what a monochrome adapter showed:
+// bold for the intense foreground, reverse video where the background is
+// brighter than the text, and blink.
+void render_diff(const Screen& now, const uint8_t* drawn, std::string& out, bool colour = true);
+
+// What a terminal named by TERM (null when unset) can show, with NO_COLOR
+// (null when unset) honoured: colour, only monochrome attributes, or not
+// even cursor placement.
+enum class TerminalKind { colour, monochrome, dumb };
+TerminalKind terminal_kind(const char* term, const char* no_color);
+
+// Appends the text that paints the part of a cols x rows terminal right of
+// and below the 80 x 25 grid in the background colour nearest to the border
+// colour; nothing when the terminal is no larger than the grid.
+void render_border(int cols, int rows, uint8_t border, std::string& out, bool colour = true);
+
+}  // namespace platform

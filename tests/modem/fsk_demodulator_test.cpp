@@ -1,0 +1,307 @@
+// The demodulator on synthetic RTTY: the regenerated levels follow the keyed
+// elements exactly, a fixed delay later, at several rates, shifts and speeds
+// (space below mark too); the squelch stays shut on noise, silence, DC, hum
+// and bad samples and opens on a caller in time for the first character;
+// the AFC finds a caller 40 Hz off; clipped and very quiet audio decode.
+#include "modem/fsk_demodulator.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "modem/afsk_modulator.h"
+
+namespace {
+
+using platform::AfskModulator;
+using platform::FskDemodulator;
+using platform::FskParams;
+
+// A keyed signal and the level keyed for each of its samples (1 mark,
+// 0 space); -1 where nothing is keyed.
+struct Keyed {
+    std::vector<float> audio;
+    std::vector<int> level;
+};
+
+// Frames of start, five data bits (the code's first bit the most
+// significant) and 1.5 stop bits after `lead` seconds of mark, with `tail`
+// seconds of mark after them; `offset` moves both tones.
+Keyed rtty(const FskParams& p, const std::vector<int>& codes, double lead = 0.6, double tail = 0.3,
+           double offset = 0, double amplitude = 0.5) {
+    AfskModulator mod(p.sample_rate, p.mark_hz + offset, p.space_hz + offset, amplitude);
+    Keyed k;
+    double bits = 0;
+    auto element = [&](bool keyed, int level, double length) {
+        bits += length;
+        const auto end = size_t(std::llround(bits * p.sample_rate / p.baud));
+        const size_t n = end - k.audio.size();
+        std::vector<float> buf(n);
+        mod.render(keyed, level == 1, buf.data(), n);
+        k.audio.insert(k.audio.end(), buf.begin(), buf.end());
+        k.level.insert(k.level.end(), n, keyed ? level : -1);
+    };
+    element(true, 1, lead * p.baud);
+    for (int code : codes) {
+        element(true, 0, 1);
+        for (int b = 4; b >= 0; --b) element(true, (code >> b) & 1, 1);
+        element(true, 1, 1.5);
+    }
+    element(true, 1, tail * p.baud);
+    element(false, 1, 0.1 * p.baud);
+    return k;
+}
+
+std::vector<uint8_t> demodulate(FskDemodulator& d, const std::vector<float>& audio) {
+    std::vector<uint8_t> levels(audio.size());
+    // In blocks of the size a sound card delivers.
+    for (size_t i = 0; i < audio.size(); i += 480)
+        d.process(audio.data() + i, std::min<size_t>(480, audio.size() - i), levels.data() + i);
+    return levels;
+}
+
+void add_noise(std::vector<float>& audio, double sd, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, sd);
+    for (auto& v : audio) v = float(v + noise(rng));
+}
+
+// The noise for an SNR in 3 kHz against a tone of amplitude `amplitude`.
+double noise_sd(double snr_db, double amplitude, double rate) {
+    return std::sqrt(amplitude * amplitude / 2 / std::pow(10, snr_db / 10) * (rate / 2) / 3000);
+}
+
+// Samples where the output differs from the keyed level `delay` earlier,
+// from the first start element to the end of the tail; `slack` samples
+// either side of a keyed change are let pass.
+int mismatches(const Keyed& k, const std::vector<uint8_t>& out, int delay, int slack) {
+    size_t first = 0;
+    while (k.level[first] != 0) ++first;
+    size_t last = k.level.size() - 1;
+    while (k.level[last] != 1) --last;
+    std::vector<bool> near(k.level.size(), false);
+    for (size_t i = first; i <= last; ++i)
+        if (k.level[i] != k.level[i - 1])
+            for (size_t j = i - std::min<size_t>(i, size_t(slack));
+                 j <= std::min(last, i + size_t(slack)); ++j)
+                near[j] = true;
+    int wrong = 0;
+    for (size_t i = first; i <= last; ++i)
+        if (!near[i] && out[i + size_t(delay)] != k.level[i]) ++wrong;
+    return wrong;
+}
+
+const std::vector<int> kText = {10, 21, 10, 21, 31, 1, 16, 3, 24, 17, 14, 27, 2, 8, 29, 5, 30, 4};
+
+struct Line {
+    double rate, mark, space, baud;
+};
+
+class CleanTones : public ::testing::TestWithParam<Line> {};
+
+TEST_P(CleanTones, TheKeyedElementsComeOutExactlyAFixedDelayLater) {
+    const Line l = GetParam();
+    FskParams p;
+    p.sample_rate = l.rate;
+    p.mark_hz = l.mark;
+    p.space_hz = l.space;
+    p.baud = l.baud;
+    const Keyed k = rtty(p, kText);
+    FskDemodulator d(p);
+    const auto out = demodulate(d, k.audio);
+    const int delay = d.delay_samples();
+    EXPECT_GT(delay, 0);
+    EXPECT_LT(delay, 1.5 * l.rate / l.baud);
+    // Within a millisecond of each change, and exact everywhere else.
+    EXPECT_EQ(mismatches(k, out, delay, int(l.rate / 1000)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RatesShiftsAndSpeeds, CleanTones,
+                         ::testing::Values(Line{48000, 2125, 2295, 45.45},  // the usual line
+                                           Line{44100, 2125, 1955, 45.45},  // space below mark
+                                           Line{8000, 1275, 1445, 50},
+                                           Line{96000, 2125, 2210, 45.45},  // 85 Hz
+                                           Line{22050, 1500, 2500, 100},    // 1000 Hz
+                                           Line{11025, 1700, 1530, 75}));
+
+TEST(FskDemodulator, DelayIsUnderThirtyMillisecondsAtTheSlowestSpeed) {
+    FskParams p;
+    FskDemodulator d(p);
+    EXPECT_LT(d.delay_samples(), 0.030 * p.sample_rate);
+}
+
+// Inputs that hold no RTTY caller, for 4 s each.
+struct Quiet {
+    const char* name;
+    float (*sample)(size_t i, std::mt19937& rng);
+};
+
+class NoCaller : public ::testing::TestWithParam<Quiet> {};
+
+TEST_P(NoCaller, KeepsTheSquelchShutAndTheLevelAtZero) {
+    FskParams p;
+    FskDemodulator d(p);
+    std::mt19937 rng(7);
+    std::vector<float> audio(size_t(4 * p.sample_rate));
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] = GetParam().sample(i, rng);
+    const auto out = demodulate(d, audio);
+    size_t ones = 0;
+    for (uint8_t v : out) ones += v;
+    EXPECT_EQ(ones, 0u);
+    EXPECT_FALSE(d.squelch_open());
+    EXPECT_LT(std::abs(d.offset_hz()), 5.0);
+}
+
+float white(size_t, std::mt19937& rng) {
+    return float(std::normal_distribution<double>(0, 0.3)(rng));
+}
+float clipped_noise(size_t, std::mt19937& rng) {
+    return std::normal_distribution<double>(0, 1)(rng) > 0 ? 1.0f : -1.0f;
+}
+float silence(size_t, std::mt19937&) {
+    return 0.0f;
+}
+float dc(size_t, std::mt19937&) {
+    return 0.7f;
+}
+float hum(size_t i, std::mt19937&) {
+    return float(0.8 * std::sin(2 * M_PI * 50 * double(i) / 48000));
+}
+float square_hum(size_t i, std::mt19937&) {
+    return std::sin(2 * M_PI * 60 * double(i) / 48000) > 0 ? 0.9f : -0.9f;
+}
+float not_numbers(size_t i, std::mt19937&) {
+    return i % 3 == 0 ? NAN : (i % 3 == 1 ? INFINITY : -INFINITY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, NoCaller,
+                         ::testing::Values(Quiet{"noise", white},
+                                           Quiet{"clipped_noise", clipped_noise},
+                                           Quiet{"silence", silence}, Quiet{"dc", dc},
+                                           Quiet{"hum", hum}, Quiet{"square_hum", square_hum},
+                                           Quiet{"not_numbers", not_numbers}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Noise, then a caller who idles at mark for half a second before the first
+// character, then noise again.
+class CallerInNoise : public ::testing::Test {
+  protected:
+    void run(double offset, double snr_db, double amplitude = 0.5) {
+        const Keyed call = rtty(p_, kText, 0.5, 0.2, offset, amplitude);
+        before_ = size_t(1.5 * p_.sample_rate);
+        k_.level.assign(before_, -1);
+        k_.audio.assign(before_, 0.0f);
+        k_.audio.insert(k_.audio.end(), call.audio.begin(), call.audio.end());
+        k_.level.insert(k_.level.end(), call.level.begin(), call.level.end());
+        after_ = k_.audio.size();
+        k_.audio.resize(after_ + size_t(p_.sample_rate), 0.0f);
+        k_.level.resize(k_.audio.size(), -1);
+        add_noise(k_.audio, noise_sd(snr_db, amplitude, p_.sample_rate), 11);
+        FskDemodulator d(p_);
+        out_.assign(k_.audio.size(), 0);
+        opened_ = closed_ = 0;
+        for (size_t i = 0; i < k_.audio.size(); i += 48) {
+            const size_t n = std::min<size_t>(48, k_.audio.size() - i);
+            d.process(k_.audio.data() + i, n, out_.data() + i);
+            if (!opened_ && d.squelch_open()) opened_ = i + n;
+            if (i < after_) offset_ = d.offset_hz();
+            if (i >= after_ && !closed_ && !d.squelch_open()) closed_ = i + n;
+        }
+        delay_ = d.delay_samples();
+    }
+    double seconds(size_t samples) const { return double(samples) / p_.sample_rate; }
+    // In noise the regenerated changes move a little with the timing: a
+    // quarter of a bit either side of each is let pass, less than any
+    // wrongly judged element would cost.
+    int wrong() const { return mismatches(k_, out_, delay_, int(p_.sample_rate / p_.baud / 4)); }
+
+    FskParams p_;
+    Keyed k_;
+    std::vector<uint8_t> out_;
+    size_t before_ = 0, after_ = 0, opened_ = 0, closed_ = 0;
+    double offset_ = 0;
+    int delay_ = 0;
+};
+
+TEST_F(CallerInNoise, OpensOnTheIdleMarkAndClosesSoonAfterTheCaller) {
+    run(0, 0);
+    ASSERT_GT(opened_, before_);  // not on the noise before
+    EXPECT_LT(seconds(opened_ - before_), 0.3);
+    ASSERT_GT(closed_, 0u);
+    EXPECT_LT(seconds(closed_ - after_), 0.5);
+    EXPECT_EQ(wrong(), 0);
+}
+
+TEST_F(CallerInNoise, FindsACallerFortyHertzOff) {
+    run(40, 3);
+    EXPECT_NEAR(offset_, 40, 2);
+    EXPECT_EQ(wrong(), 0);
+}
+
+TEST_F(CallerInNoise, DecodesAQuietCallerAtMinusSixtyDecibels) {
+    run(-25, 10, 0.001);
+    EXPECT_EQ(wrong(), 0);
+}
+
+TEST(FskDemodulator, DecodesHardClippedAudio) {
+    FskParams p;
+    Keyed k = rtty(p, kText);
+    add_noise(k.audio, 0.05, 3);
+    for (auto& v : k.audio) v = v > 0 ? 1.0f : -1.0f;
+    FskDemodulator d(p);
+    const auto out = demodulate(d, k.audio);
+    EXPECT_EQ(mismatches(k, out, d.delay_samples(), int(p.sample_rate / 1000)), 0);
+}
+
+TEST(FskDemodulator, BadSamplesAmongGoodOnesDoNotSpoilTheFilters) {
+    FskParams p;
+    Keyed k = rtty(p, kText);
+    for (size_t i = 0; i < k.audio.size(); i += 997) k.audio[i] = i % 2 ? NAN : INFINITY;
+    FskDemodulator d(p);
+    const auto out = demodulate(d, k.audio);
+    EXPECT_EQ(mismatches(k, out, d.delay_samples(), int(p.sample_rate / 1000)), 0);
+}
+
+TEST(FskDemodulator, FollowsANewSpeedAndKeepsTheSquelchOpen) {
+    FskParams p;
+    FskDemodulator d(p);
+    const Keyed slow = rtty(p, kText, 0.6, 0.3);
+    std::vector<float> audio(slow.audio.begin(), slow.audio.end() - size_t(0.1 * p.sample_rate));
+    std::vector<uint8_t> out(audio.size());
+    d.process(audio.data(), audio.size(), out.data());
+    ASSERT_TRUE(d.squelch_open());
+    FskParams fast = p;
+    fast.baud = 100;
+    d.set_baud(fast.baud);
+    EXPECT_TRUE(d.squelch_open());
+    const Keyed k = rtty(fast, kText, 0.2, 0.3);
+    const auto fast_out = demodulate(d, k.audio);
+    EXPECT_EQ(mismatches(k, fast_out, d.delay_samples(), int(p.sample_rate / 1000)), 0);
+}
+
+TEST(FskDemodulator, ASpaceLongerThanACharacterStaysSpace) {
+    FskParams p;
+    AfskModulator mod(p.sample_rate, p.mark_hz, p.space_hz);
+    std::vector<float> audio;
+    auto part = [&](bool mark, double seconds) {
+        std::vector<float> buf(size_t(seconds * p.sample_rate));
+        mod.render(true, mark, buf.data(), buf.size());
+        audio.insert(audio.end(), buf.begin(), buf.end());
+    };
+    part(true, 0.6);
+    part(false, 0.5);
+    part(true, 0.4);
+    FskDemodulator d(p);
+    const auto out = demodulate(d, audio);
+    const auto at = [&](double seconds) {
+        return out[size_t(seconds * p.sample_rate) + size_t(d.delay_samples())];
+    };
+    EXPECT_EQ(at(0.55), 1);
+    for (double t = 0.61; t < 1.09; t += 0.01) EXPECT_EQ(at(t), 0) << t;
+    EXPECT_EQ(at(1.15), 1);
+}
+
+}  // namespace
