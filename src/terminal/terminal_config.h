@@ -14,9 +14,10 @@
 namespace terminal_config {
 // The values only this file gives, and the file while init_sys reads it.
 struct State {
-    char port[7] = {};      // the port's name as written on line 1: "COM1" .. "COM4" (init_sys)
-    char my_log[80] = {};   // line 5, kept from the file; nothing reads it (init_sys)
-    char save_fn[80] = {};  // line 6, kept likewise (init_sys)
+    // init_sys writes the three values from the file's lines 1, 5 and 6.
+    char port[7] = {};            // the port's name: "COM1" .. "COM4" select a port
+    char my_log[80] = {};         // kept from the file; nothing reads it
+    char save_fn[80] = {};        // kept from the file; nothing reads it
     DOSFILE* cfg_file = nullptr;  // open from init_sys's start until its end or a read error
 };
 extern State state;

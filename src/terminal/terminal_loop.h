@@ -44,12 +44,13 @@ inline int16_t& flag1 = terminal_loop::state.flag1;
 // then polls the keys (perekl) and the line (priem) for ever. It leaves
 // only through program_exit.
 [[noreturn]] void terminal();
-// Reads one key into ch_k and acts on it: Esc opens the console (and starts
-// the mode again when TERM asked for it there), Alt-X asks whether to leave
-// the program (Y ends it with status 1), F6..F10 enter a header field; the
-// help, sound, clearing, log and screen keys run their action; every key
-// but the first seven then goes to exec_cmd and sets the border back to 0.
-// Also the receiver's key handler while it waits for a start bit.
+// Reads one key into ch_k (read_key_code) and acts on it. Esc opens the
+// console (and starts the mode again when TERM asked for it there), Alt-X
+// asks whether to leave the program (Y ends it with status 1), F6..F10
+// enter a header field; these seven do nothing more. Every other key runs
+// its help, sound, clearing, log or screen action if it has one, then goes
+// to exec_cmd, and the border is set back to 0. Also the receiver's key
+// handler while it waits for a start bit.
 void perekl();
 // Draws the clock, then runs the command of key (a code as in ch_k) if it
 // has one: speed, polarity, tone, alphabet, the transmit texts of Home,
