@@ -25,8 +25,10 @@ static_assert(offsetof(CD, diap) == 9 && offsetof(CD, date) == 14 && offsetof(CD
               "the record's fields lie where the log file has them");
 
 const char* const txt23 = "НЕ ЗАБУДЬТЕ ввести данные по QSO!!!";
-CD disc;
-uint16_t nomer = 0;
+logbook::State logbook::state;
+void logbook::reset() {
+    state = State{};
+}
 
 namespace {
 

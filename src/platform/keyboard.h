@@ -25,6 +25,7 @@ constexpr uint8_t kCtrlF11 = 0x89, kCtrlF12 = 0x8A;
 constexpr uint8_t kAltF11 = 0x8B, kAltF12 = 0x8C;
 constexpr uint8_t kHome = 0x47, kUp = 0x48, kPgUp = 0x49, kLeft = 0x4B, kRight = 0x4D;
 constexpr uint8_t kEnd = 0x4F, kDown = 0x50, kPgDn = 0x51, kInsert = 0x52, kDelete = 0x53;
+constexpr uint8_t kX = 0x2D;  // the X key: with Alt, the terminal's way out
 }  // namespace scan
 
 // The BIOS key word of an extended key and of a character key.

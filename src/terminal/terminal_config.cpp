@@ -14,14 +14,16 @@
 #include "line/port_lines.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
+#include "terminal/terminal_keys.h"
 
-char port[7];
-char my_log[80];
-char save_fn[80];
+terminal_config::State terminal_config::state;
+void terminal_config::reset() {
+    state = State{};
+}
 
 namespace {
 
-DOSFILE* cfg_file = nullptr;
+using terminal_config::state;
 
 // 1200 baud, no parity, 1 stop bit, 8 data bits: only a defined state for
 // the UART, which the software modem does not use.
@@ -32,16 +34,6 @@ struct Value {
     size_t size;
     int16_t limit;  // the read limit of its line
 };
-
-void wait_for_enter() {
-    for (;;) {
-        const int ch = key_get();
-        if (ch == 0)
-            key_get();  // an extended key's scan code is no Enter
-        else if (ch == '\r')
-            return;
-    }
-}
 
 [[noreturn]] void no_file() {
     out_string("НЕ открывается файл 'TERVALDO.CFG'\n");
@@ -65,9 +57,9 @@ void select_named_port() {
 }  // namespace
 
 int init_str(char* str, int16_t len) {
-    if (!cfg_file || !dos_fgets(str, len, cfg_file)) {
-        if (cfg_file) dos_fclose(cfg_file);
-        cfg_file = nullptr;
+    if (!state.cfg_file || !dos_fgets(str, len, state.cfg_file)) {
+        if (state.cfg_file) dos_fclose(state.cfg_file);
+        state.cfg_file = nullptr;
         out_string("Ошибка чтения файла TERVALDO.CFG\n");
         program_exit(1);
     }
@@ -90,8 +82,8 @@ void init_sys() {
         {qso.qth, sizeof qso.qth, 20},
         {qso.rst_sent, sizeof qso.rst_sent, 6},
     };
-    cfg_file = dos_fopen("TERVALDO.CFG", "r");
-    if (!cfg_file) no_file();
+    state.cfg_file = dos_fopen("TERVALDO.CFG", "r");
+    if (!state.cfg_file) no_file();
     char line[81];
     for (const Value& v : values) {
         init_str(line, v.limit);
@@ -99,8 +91,8 @@ void init_sys() {
         std::memcpy(v.variable, line, n);
         v.variable[n] = 0;
     }
-    dos_fclose(cfg_file);
-    cfg_file = nullptr;
+    dos_fclose(state.cfg_file);
+    state.cfg_file = nullptr;
     select_named_port();
     bios_com_init(com_x, kBiosInit);
     nomer_qso();

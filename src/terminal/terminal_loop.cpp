@@ -1,4 +1,6 @@
-// The terminal loop and key dispatch.
+// The terminal loop and key dispatch: one table gives every key its
+// action and says whether perekl runs it alone, before exec_cmd, or lets
+// exec_cmd run it after the clock. Owns the state of terminal_loop.h.
 //
 // Passing between the console and the terminal never nests deeper: TERM
 // in a console that the terminal's Esc opened ends that console and starts
@@ -22,19 +24,19 @@
 #include "logbook/logbook.h"
 #include "platform/pc.h"
 #include "terminal/terminal_config.h"
+#include "terminal/terminal_keys.h"
 #include "terminal/terminal_screen.h"
 #include "terminal/transmit_actions.h"
 
-int16_t xx = 18, yy = 1;
-int16_t ch_k = 0;
-int16_t ch_n = 0;
-int16_t flag1 = 0;
+terminal_loop::State terminal_loop::state;
+void terminal_loop::reset() {
+    state = State{};
+}
 TerminalHooks terminal_hooks;
 
 namespace {
 
-bool running = false;
-bool restart_requested = false;
+using terminal_loop::state;
 
 struct Field {
     const char* label;
@@ -55,7 +57,7 @@ void enter_field(const Field& f) {
     for (;;) {
         ch_n = int16_t(key_get());
         if (yy <= f.last) write_char(xx, yy, ch_n, 0x5B);
-        if (ch_n == 13 || ch_n == 3) break;
+        if (ch_n == kKeyEnter || ch_n == kKeyCtrlC) break;
         if (yy <= f.last) ++yy;
     }
     write_string(f.label_row, f.label_col, 0x4E, f.label);
@@ -67,25 +69,13 @@ void enter_field(const Field& f) {
     if (f.look_up) locate();
 }
 
-void field_entry(int16_t key) {
-    switch (key) {
-        case 192:
-            enter_field({txt8, 0, 3, 0, 9, 25, 16, 6, qso.call_sign, true});
-            break;
-        case 193:
-            enter_field({txt9, 1, 3, 1, 9, 25, 16, 8, qso.name_k, false});
-            break;
-        case 194:
-            enter_field({txt10, 2, 4, 2, 9, 25, 16, 8, qso.qth, false});
-            break;
-        case 195:
-            enter_field({txt11, 0, 60, 0, 65, 79, 14, 3, qso.rst_sent, false});
-            break;
-        default:
-            enter_field({txt12, 1, 56, 1, 65, 73, 8, 6, temper, false});
-            break;
-    }
-}
+// The header's fields: F6 callsign, F7 name, F8 QTH, F9 report sent,
+// F10 temperature.
+const Field kCallField{txt8, 0, 3, 0, 9, 25, 16, 6, qso.call_sign, true};
+const Field kNameField{txt9, 1, 3, 1, 9, 25, 16, 8, qso.name_k, false};
+const Field kQthField{txt10, 2, 4, 2, 9, 25, 16, 8, qso.qth, false};
+const Field kRstField{txt11, 0, 60, 0, 65, 79, 14, 3, qso.rst_sent, false};
+const Field kTemperField{txt12, 1, 56, 1, 65, 73, 8, 6, temper, false};
 
 void start_mode() {
     init_sys();
@@ -117,11 +107,113 @@ void switch_and_send(void (*text)()) {
     bord_col(0);
 }
 
+void escape_to_console() {
+    if (terminal_hooks.open_console) terminal_hooks.open_console();
+    if (state.restart_requested) {
+        state.restart_requested = false;
+        start_mode();
+    }
+}
+
+void ask_exit() {
+    err_wind(19, 10, 23, 69);
+    if (ch_k == 'Y' || ch_k == 'y') {
+        sbros_dtr_rts();
+        program_exit(1);
+    }
+    goto_xy(18, 0);
+}
+
+void take_caught_callsign() {
+    std::strncpy(qso.call_sign, buf_prom, 8);
+    qso.call_sign[8] = 0;
+    locate();
+}
+
+// Shift-F4: the log over the whole screen, then the terminal's screen again.
+void list_log() {
+    wlist();
+    zastawka2();
+}
+
+// How perekl treats a key of the table.
+enum class Kind {
+    alone,   // runs instead of exec_cmd and the border's reset
+    window,  // a pop-up or screen key: runs, then goes on as any other key
+    command  // run by exec_cmd, after the clock
+};
+
+struct Binding {
+    int16_t key;
+    Kind kind;
+    void (*run)();
+};
+
+constexpr Binding kBindings[] = {
+    {kKeyEsc, Kind::alone, escape_to_console},
+    {kKeyAltX, Kind::alone, ask_exit},
+    {kKeyF6, Kind::alone, [] { enter_field(kCallField); }},
+    {kKeyF7, Kind::alone, [] { enter_field(kNameField); }},
+    {kKeyF8, Kind::alone, [] { enter_field(kQthField); }},
+    {kKeyF9, Kind::alone, [] { enter_field(kRstField); }},
+    {kKeyF10, Kind::alone, [] { enter_field(kTemperField); }},
+
+    {kKeyF1, Kind::window, [] { hlp_wind(11, 4, 10, 1); }},
+    {kKeyCtrlF1, Kind::window, [] { hlp2_wind(1); }},
+    {kKeyShiftF1, Kind::window, [] { hlp3_wind(1); }},
+    {kKeyAltF1, Kind::window, [] { hlp4_wind(1); }},
+    {kKeyCtrlF2, Kind::window, perek_zw},
+    {kKeyCtrlF3, Kind::window, cls_tx},
+    {kKeyCtrlF4, Kind::window, cls_rx},
+    {kKeyShiftF4, Kind::window, list_log},
+    {kKeyF11, Kind::window, addqso},
+    {kKeyF12, Kind::window, zastawka2},
+
+    {kKeyF2, Kind::command, uwel_skor},
+    {kKeyF3, Kind::command, umen_skor},
+    {kKeyF4, Kind::command, rewers_pr},
+    {kKeyF5, Kind::command, rewers_pered},
+    {kKeyHome, Kind::command, peredacha},
+    {kKeyPgUp, Kind::command, rus_lat},
+    {kKeyEnd, Kind::command, wyhod3},
+    {kKeyPgDn, Kind::command, take_caught_callsign},
+    {kKeyShiftF2, Kind::command, izm_ton1},
+    {kKeyShiftF3, Kind::command, izm_ton},
+    {kKeyCtrlF5, Kind::command, ct_f5},
+    {kKeyCtrlF6, Kind::command, ct_f6},
+    {kKeyCtrlF7, Kind::command, ct_f7},
+    {kKeyCtrlF8, Kind::command, ct_f8},
+    {kKeyCtrlF9, Kind::command, ct_f9},
+    {kKeyAltF2, Kind::command, alt_f2},
+    {kKeyAltF3, Kind::command, alt_f3},
+    {kKeyAltF4, Kind::command, alt_f4},
+    {kKeyAltF5, Kind::command, alt_f5},
+    {kKeyAltF6, Kind::command, alt_f6},
+    {kKeyAltF7, Kind::command, alt_f7},
+    {kKeyAltF8, Kind::command, alt_f8},
+    {kKeyAltF9, Kind::command, alt_f9},
+    {kKeyAltF10, Kind::command, alt_f10},
+};
+
+consteval bool keys_unique() {
+    for (const Binding& a : kBindings)
+        for (const Binding& b : kBindings)
+            if (&a != &b && a.key == b.key) return false;
+    return true;
+}
+static_assert(keys_unique(), "a key has one action");
+
+const Binding* binding_of(int16_t key) {
+    for (const Binding& b : kBindings)
+        if (b.key == key) return &b;
+    return nullptr;
+}
+
 }  // namespace
 
 void term_from_console() {
-    if (!running) terminal();
-    restart_requested = true;
+    if (!state.running) terminal();
+    state.restart_requested = true;
 }
 
 void peredacha() {
@@ -133,154 +225,25 @@ void wyhod3() {
 
 int exec_cmd(int16_t key) {
     get_time();
-    switch (key) {
-        case 188:
-            uwel_skor();
-            break;
-        case 189:
-            umen_skor();
-            break;
-        case 190:
-            rewers_pr();
-            break;
-        case 191:
-            rewers_pered();
-            break;
-        case 199:
-            peredacha();
-            break;
-        case 201:
-            rus_lat();
-            break;
-        case 207:
-            wyhod3();
-            break;
-        case 209:
-            std::strncpy(qso.call_sign, buf_prom, 8);
-            qso.call_sign[8] = 0;
-            locate();
-            break;
-        case 213:
-            izm_ton1();
-            break;
-        case 214:
-            izm_ton();
-            break;
-        case 226:
-            ct_f5();
-            break;
-        case 227:
-            ct_f6();
-            break;
-        case 228:
-            ct_f7();
-            break;
-        case 229:
-            ct_f8();
-            break;
-        case 230:
-            ct_f9();
-            break;
-        case 233:
-            alt_f2();
-            break;
-        case 234:
-            alt_f3();
-            break;
-        case 235:
-            alt_f4();
-            break;
-        case 236:
-            alt_f5();
-            break;
-        case 237:
-            alt_f6();
-            break;
-        case 238:
-            alt_f7();
-            break;
-        case 239:
-            alt_f8();
-            break;
-        case 240:
-            alt_f9();
-            break;
-        case 241:
-            alt_f10();
-            break;
-        default:
-            break;
-    }
+    const Binding* b = binding_of(key);
+    if (b && b->kind == Kind::command) b->run();
     return 0;
 }
 
 void perekl() {
-    int key = key_get();
-    if (key == 0) key = key_get() + 128;
-    ch_k = int16_t(key);
-    switch (ch_k) {
-        case 27:
-            if (terminal_hooks.open_console) terminal_hooks.open_console();
-            if (restart_requested) {
-                restart_requested = false;
-                start_mode();
-            }
-            return;
-        case 173:
-            err_wind(19, 10, 23, 69);
-            if (ch_k == 'Y' || ch_k == 'y') {
-                sbros_dtr_rts();
-                program_exit(1);
-            }
-            goto_xy(18, 0);
-            return;
-        case 192:
-        case 193:
-        case 194:
-        case 195:
-        case 196:
-            field_entry(ch_k);
-            return;
-        case 187:
-            hlp_wind(11, 4, 10, 1);
-            break;
-        case 222:
-            hlp2_wind(1);
-            break;
-        case 212:
-            hlp3_wind(1);
-            break;
-        case 232:
-            hlp4_wind(1);
-            break;
-        case 223:
-            perek_zw();
-            break;
-        case 224:
-            cls_tx();
-            break;
-        case 225:
-            cls_rx();
-            break;
-        case 215:
-            wlist();
-            zastawka2();
-            break;
-        case 261:
-            addqso();
-            break;
-        case 262:
-            zastawka2();
-            break;
-        default:
-            break;
+    ch_k = read_key_code();
+    const Binding* b = binding_of(ch_k);
+    if (b && b->kind == Kind::alone) {
+        b->run();
+        return;
     }
+    if (b && b->kind == Kind::window) b->run();
     exec_cmd(ch_k);
     bord_col(0);
 }
 
 void terminal() {
-    running = true;
+    state.running = true;
     start_mode();
     for (;;) {
         ust_dtr();

@@ -14,6 +14,7 @@
 #include "logbook/logbook.h"
 #include "platform/pc.h"
 #include "terminal/terminal_config.h"
+#include "terminal/terminal_keys.h"
 #include "terminal/terminal_loop.h"
 
 const char* const txt2 = "RTTY";
@@ -157,8 +158,7 @@ void zastawka2() {
 void err_wind(int16_t x, int16_t y, int16_t endx, int16_t endy) {
     uint16_t* saved = popup_open(x, y, endx, endy, 1);
     console_text(int16_t(x + 1), int16_t(y + 20), txt7);
-    ch_k = int16_t(key_get());
-    if (ch_k == 0) ch_k = int16_t(key_get() + 128);
+    ch_k = read_key_code();
     popup_close(x, y, endx, endy, saved);
 }
 

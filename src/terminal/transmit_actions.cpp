@@ -22,12 +22,14 @@
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
+#include "terminal/terminal_keys.h"
 #include "terminal/terminal_loop.h"
 #include "terminal/terminal_screen.h"
 
-char buf0[80];
-char buf1[400];
-char buf2[4000];
+transmit_actions::State transmit_actions::state;
+void transmit_actions::reset() {
+    state = State{};
+}
 
 namespace {
 
@@ -43,8 +45,7 @@ const char* const kPrepared[] = {
     "cq.msg", "f5.msg",  "f6.msg", "f7.msg",      "f8.msg",    "f9.msg",
 };
 
-int16_t count = 0;             // the prepared text of the Ctrl-F keys
-DOSFILE* send_file = nullptr;  // open from Alt-F10's name until copy_buf_fl
+using transmit_actions::state;
 
 enum class Walk { show, send, send_bottom };
 
@@ -52,23 +53,12 @@ void scroll_area() {
     scr_scrup(kAreaAttr, kTop, 0, kBottom, kLastCol);
 }
 
-void wait_for_enter() {
-    for (;;) {
-        const int ch = key_get();
-        if (ch == 0)
-            key_get();  // an extended key's scan code is no Enter
-        else if (ch == '\r')
-            return;
-    }
-}
-
 // A key pressed while a text is sent: Esc stops the text, any other key
 // is dropped.
 bool escape_pressed() {
     if (!key_hit()) return false;
-    ch_k = int16_t(key_get());
-    if (ch_k == 0) ch_k = int16_t(key_get() + 128);
-    return ch_k == 27;
+    ch_k = read_key_code();
+    return ch_k == kKeyEsc;
 }
 
 // Lays out, or sends with its echo, at most len characters of buf from
@@ -198,10 +188,10 @@ void copy_buf(int16_t number) {
 }
 
 void copy_buf_fl(int16_t max_chars) {
-    if (!send_file) return;
-    read_into(send_file, buf2, sizeof buf2, max_chars);
-    dos_fclose(send_file);
-    send_file = nullptr;
+    if (!state.send_file) return;
+    read_into(state.send_file, buf2, sizeof buf2, max_chars);
+    dos_fclose(state.send_file);
+    state.send_file = nullptr;
 }
 
 void co_buf(int16_t x, int16_t y, int16_t len, int16_t which, int16_t attrib) {
@@ -387,13 +377,13 @@ void alt_f8() {
     uint16_t len = 0;
     for (;;) {
         ch_n = int16_t(key_get());
-        if (ch_n == '\r') break;
+        if (ch_n == kKeyEnter) break;
         if (len < kRowCells - 1 || ch_n == ' ') {
             write_char(xx, yy, ch_n, kAreaAttr);
             ++yy;
             ++len;
         }
-        if (ch_n == 27) quit_from_keyboard();
+        if (ch_n == kKeyEsc) quit_from_keyboard();
         if (ch_n == ' ') {
             read_word(kTop, 1, int16_t(len), buf0);
             send_buf0(kTop, 1, int16_t(len), kEchoAttr);
@@ -419,12 +409,12 @@ void alt_f9() {
             ++yy;
             ++len;
         }
-        if (ch_n == '\r' || ch_n == '\t') {
+        if (ch_n == kKeyEnter || ch_n == kKeyTab) {
             read_string(kTop, 1, int16_t(len), buf2);
             xx = kTop, yy = 1;
         }
-        if (ch_n == 27) quit_from_keyboard();
-        if (ch_n == '\r') break;
+        if (ch_n == kKeyEsc) quit_from_keyboard();
+        if (ch_n == kKeyEnter) break;
     }
     send_buf2(kTop, 1, int16_t(len), kEchoAttr);
     xx = kTop, yy = 1;
@@ -446,8 +436,8 @@ void alt_f10() {
         cls_tx();
         return;
     }
-    send_file = dos_fopen(name, "r");
-    if (!send_file) {
+    state.send_file = dos_fopen(name, "r");
+    if (!state.send_file) {
         out_printf("Невозможно открыть файл %s\n", name);
         wait_for_enter();
         program_exit(0);
@@ -463,7 +453,7 @@ void ctrl_msg() {
     begin_transmission(ust_rts);
     wyzow();
     if (qso.call_sign[0]) {
-        send_prepared(count);
+        send_prepared(state.count);
         wyhod2();
     }
     end_transmission();
@@ -471,26 +461,26 @@ void ctrl_msg() {
 }
 
 void ct_f5() {
-    count = 7;
+    state.count = 7;
     ctrl_msg();
 }
 
 void ct_f6() {
-    count = 8;
+    state.count = 8;
     ctrl_msg();
 }
 
 void ct_f7() {
-    count = 9;
+    state.count = 9;
     ctrl_msg();
 }
 
 void ct_f8() {
-    count = 10;
+    state.count = 10;
     ctrl_msg();
 }
 
 void ct_f9() {
-    count = 11;
+    state.count = 11;
     ctrl_msg();
 }

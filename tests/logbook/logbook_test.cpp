@@ -98,7 +98,7 @@ struct Logbook : ::testing::Test {
         std::memset(buf_prom, 0, sizeof buf_prom);
         ton = 1000;
         skorost = 11;
-        nomer = 0;
+        logbook::reset();
     }
 
     void write_log(const std::vector<Rec>& records) {

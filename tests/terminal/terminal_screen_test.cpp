@@ -69,7 +69,7 @@ struct TerminalScreen : ::testing::Test {
         flag_rus = 0;
         rew_pr = 1;
         rew_per = 1;
-        ch_k = 0;
+        terminal_loop::reset();
     }
 
     // Every cell different from its neighbours, in many colours.

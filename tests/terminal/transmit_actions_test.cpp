@@ -161,9 +161,7 @@ struct TransmitActions : ::testing::Test {
         std::strcpy(qso.call_sign, "QQ2XYZ");
         std::strcpy(qso.name_k, "IVAN");
         std::strcpy(qso.rst_sent, "599");
-        cls_buf0(sizeof buf0);
-        cls_buf1(sizeof buf1);
-        cls_buf2(sizeof buf2);
+        transmit_actions::reset();
         const char* files[][2] = {
             {"cq.msg", "CQ CQ"},   {"qrz.msg", "QRZ QRZ"}, {"eqp.msg", "RIG 5W"},
             {"my_name.msg", "OP"}, {"konec.msg", "TU 73"}, {"f5.msg", "F FIVE"},
