@@ -47,11 +47,10 @@ int listlast();
 // no row was shown. Sets invalid_flag. Returns 0.
 int listbtwn();
 // LM, LN, M and the console's LIST commands: the heading and the rows of
-// the personal messages chosen
-// by str, for callsign (LM its messages not killed or forwarded, LN its
-// new ones, M also those it wrote; at the console LIST PRIVATE, NO, YES,
-// FORWARDED or KILLED for every user), or "none". Sets invalid_flag and
-// clears `string`. Returns 0.
+// the personal messages chosen by str, for callsign (LM its messages not
+// killed or forwarded, LN its new ones, M also those it wrote; at the
+// console LIST PRIVATE, NO, YES, FORWARDED or KILLED for every user), or
+// "none". Sets invalid_flag and clears `string`. Returns 0.
 int listmine();
 // The listing's heading row. Returns 0.
 int header();
