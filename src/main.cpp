@@ -35,6 +35,7 @@
 
 namespace {
 
+// What --help prints.
 const char kUsage[] =
     "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH]\n"
     "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
@@ -86,6 +87,7 @@ const char kUsage[] =
     "status-1 ends, 2 for a usage, scenario or device error, 3 for the end of\n"
     "a scenario. Keys and files: see vernibox(1).\n";
 
+// What the command line asked for.
 struct Options {
     std::string init_dir;
     std::string sim_path;
@@ -110,12 +112,15 @@ bool parse_tone(const std::string& text, double* hz) {
     return true;
 }
 
+// Writes "vernibox: message" on standard error; returns the exit status 2.
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "vernibox: %s\n", message.c_str());
     return 2;
 }
 
-// Returns -1 when the options are good, else the exit status.
+// Fills o from the arguments. Returns -1 when the options are good, else the
+// exit status: 0 after --help or --version (printed on standard output), 2
+// after the usage error's line.
 int parse_options(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -229,6 +234,7 @@ int init_station(const std::string& dir) {
     return 0;
 }
 
+// The whole file at path into text; false when it cannot be read.
 bool read_file(const std::string& path, std::string* text) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -328,6 +334,11 @@ int run_on_sound_card(const Options& o) {
     return run_in_real_time(o, port.get());
 }
 
+// The station on the simulated line and keyboard of the scenario file, in
+// virtual time (or paced to the wall clock with --realtime), optionally fed
+// from and recorded to WAV files; at its end the last screen dump is taken
+// and the recording finished. An unreadable or bad scenario, or outputs and
+// devices that cannot be opened, give status 2.
 int run_simulated(const Options& o) {
     std::string text, error;
     if (!read_file(o.sim_path, &text)) return usage_error("cannot read " + o.sim_path);
@@ -375,6 +386,8 @@ int run_simulated(const Options& o) {
 
 }  // namespace
 
+// Chooses what to run from the options: a new station directory, the
+// shared air, the sound card, a serial port or a scenario.
 int main(int argc, char** argv) {
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;

@@ -6,9 +6,13 @@
 #include <string>
 #include <vector>
 
+// One file or directory of a new station directory.
 struct StationFile {
     std::string dos_name;  // backslash path; a name ending in "\" is a directory
     std::string text;      // code page 866, LF line ends
 };
 
+// The files of a new station directory, each directory before the files
+// it holds; mailbox.cfg is made from the configuration's own lines and
+// comments. Changes nothing.
 std::vector<StationFile> station_files();

@@ -10,8 +10,10 @@
 
 namespace platform {
 
-// Returns false with a message when the directory or a file cannot be
-// made; `kept` receives the names of the files left alone.
+// Makes dir and writes the files into it in their order: a directory is
+// made, a text gets CR LF line ends, a file that exists is left alone.
+// Returns false with a message in `error` when the directory or a file
+// cannot be made; `kept` receives the names of the files left alone.
 bool write_station(const std::string& dir, const std::vector<StationFile>& files,
                    std::vector<std::string>* kept, std::string* error);
 
@@ -22,8 +24,9 @@ bool write_station(const std::string& dir, const std::vector<StationFile>& files
 std::string installed_station_dir();
 
 // Copies every directory and file below `from` into `dir`, byte for byte,
-// as write_station does: returns false with a message when something cannot
-// be read or made; `kept` receives the names of the files left alone.
+// as write_station does: returns false with a message in `error` when
+// something cannot be read or made; `kept` receives the names of the files
+// left alone.
 bool copy_station(const std::string& from, const std::string& dir, std::vector<std::string>* kept,
                   std::string* error);
 

@@ -26,14 +26,12 @@
 #include "mailbox/status_line.h"
 #include "platform/pc.h"
 
-int16_t fl_etap1 = 0;
-int16_t bbs_flag = 0;
-int16_t conn_flag = 0;
-int x = 1, y = 1;
+dialogue::State dialogue::state;
+void dialogue::reset() {
+    state = State{};
+}
 
 namespace {
-
-char logged_call[sizeof callsign];
 
 void set_colours(int16_t text, int16_t back) {
     con_textcolor(text);
@@ -227,10 +225,10 @@ int getkeys() {
 }
 
 int logon() {
-    std::snprintf(logged_call, sizeof logged_call, "%s", callsign);
+    std::snprintf(dialogue::state.logged_call, sizeof dialogue::state.logged_call, "%s", callsign);
     char line[160];
     std::snprintf(line, sizeof line, "%s *** CONNECTED с ---> %s, на порту %d.\n",
-                  clock_ctime(clock_time()), logged_call, comm_port + 1);
+                  clock_ctime(clock_time()), dialogue::state.logged_call, comm_port + 1);
     write_log(line);
     return 0;
 }
@@ -238,7 +236,7 @@ int logon() {
 int logoff() {
     char line[160];
     std::snprintf(line, sizeof line, "%s *** DISCONNECTED c %s, на порту %d.\n",
-                  clock_ctime(clock_time()), logged_call, comm_port + 1);
+                  clock_ctime(clock_time()), dialogue::state.logged_call, comm_port + 1);
     write_log(line);
     return 0;
 }

@@ -2,26 +2,89 @@
 // with its table, the replies that belong to no command of their own, the
 // farewell, the connection log, and the keyboard line input that the
 // console and the handlers use while the operator works at the keyboard.
+// Owns the connection flags, the console cursor kept around the clock and
+// the callsign of the connection log.
 #pragma once
 
 #include <cstdint>
 
-extern int16_t
-    fl_etap1;  // the call just completed is addressed to this mailbox (the main loop sets it)
-extern int16_t bbs_flag;   // the mailbox's working mode; always 0
-extern int16_t conn_flag;  // a caller is connected and has not had the farewell
-extern int x, y;           // the console cursor saved around the clock
+#include "common/shared.h"
 
+namespace dialogue {
+// The state of the dialogue with a caller, and the console cursor kept
+// while the clock is drawn.
+struct State {
+    // The call just completed is addressed to this mailbox: the main loop
+    // clears it every turn and sets it for a call to my_call; disscnt clears it.
+    int16_t fl_etap1 = 0;
+    // The mailbox's working mode; always 0 (the main loop, caller and
+    // disscnt write it).
+    int16_t bbs_flag = 0;
+    // A caller is connected and has not had the farewell: caller sets it,
+    // disscnt clears it.
+    int16_t conn_flag = 0;
+    // The console cursor (column, row) that caller and sysop keep while the
+    // clock is drawn.
+    int x = 1, y = 1;
+    // The caller's callsign as logon found it, for the DISCONNECTED line
+    // that logoff writes after the farewell has cleared callsign.
+    char logged_call[sizeof callsign] = {};
+};
+extern State state;
+// Puts every field back to its start value.
+void reset();
+}  // namespace dialogue
+
+inline int16_t& fl_etap1 = dialogue::state.fl_etap1;
+inline int16_t& bbs_flag = dialogue::state.bbs_flag;
+inline int16_t& conn_flag = dialogue::state.conn_flag;
+inline int& x = dialogue::state.x;
+inline int& y = dialogue::state.y;
+
+// The remote dialogue with the caller in callsign, who called my_call: in
+// the mailbox colours, conn_flag set, the alphabet back to Latin letters,
+// the CONNECTED line in the connection log when log_flag is set, the status
+// line redrawn, replies going to the caller (keyboard 0); after 4 s the
+// greeting, the welcome file and the caller's new messages go on the air.
+// Then each turn redraws the clock, asks "BBS:..." and takes a command line
+// while the signal is present, and runs the command's handler, answering a
+// command it does not know with invalid. Returns 0 only after B: the
+// farewell (disscnt), callsign cleared, the DISCONNECTED line when log_flag
+// is set, the mailbox screen and status line redrawn, the monitor colours.
 int caller();
+// The farewell, only while a caller is connected (conn_flag): clears
+// conn_flag, bbs_flag and fl_etap1, and after 1 s sends "Работа окончена.
+// 73..." on the air and clears str. Returns 0.
 int disscnt();
+// Sends the welcome file FILES\priwet.txt through diskread, if it exists.
+// Returns 0.
 int welcome();
+// H and HELP, and I: set invalid_flag and send HELP\help.hlp or
+// HELP\info.hlp through diskread, or tell through notify that it is
+// missing. Return 0.
 int help();
 int info();
+// V: sets invalid_flag and replies with the program's version (composed in
+// `string`). Returns 0.
 int version();
+// Replies that the command line in str is not understood, with the line
+// itself and the hint to type HELP. Returns 0.
 int invalid();
+// Clears the whole of str to zero bytes. Returns 0.
 int clrstrng();
+// Reads one line from the keyboard into str in the sysop colours, echoing
+// every key; Backspace takes the last character back, Enter or the 79th
+// character ends it, and the mailbox colours come back. A line not ended
+// time_out seconds after the start gives "Время вышло...", an empty str and
+// keyboard 0 (the colours stay the sysop's). Returns 0.
 int getkeys();
+// Takes a waiting key, if any: Ctrl-C, Backspace, Enter, Ctrl-Z, Esc and
+// the printable characters are echoed on the console and returned (Enter as
+// 10); 0 for no key or any other (which is dropped).
 int get_key();
+// Append the CONNECTED line (date and time, the caller, the port) or the
+// DISCONNECTED line to the connection log; logon first keeps callsign for
+// logoff. A log that cannot be opened is skipped. Return 0.
 int logon();
 int logoff();
 
@@ -37,12 +100,14 @@ void notify(const char* text);
 // order: str is the whole command, or the letter, a blank and an argument.
 bool whole(const char* command);
 bool with_argument(char letter);
+// The tests run in this order, each matching one running its handler:
 // HELP, H, I, K, KM, L with numbers, LM, LN, LL and M.
 void help_kill_and_list_tests();
 // R, V with numbers, RM, VM, RN, VN, S, SB and SP.
 void read_and_send_tests();
 // Reads one command line from the caller into str by the command protocol:
-// buf_str, str and fl_etap2 cleared, then the receiver until a line came.
+// buf_str, str and fl_etap2 cleared, then the receiver until a line came;
+// nothing is received while there is no signal.
 void receive_command();
 
 // The connection log of the station directory.

@@ -30,14 +30,15 @@
 #include "mailbox/status_line.h"
 #include "platform/pc.h"
 
-int16_t bull_flag = 0;
+entry::State entry::state;
+void entry::reset() {
+    state = State{};
+}
 
 namespace {
 
-int64_t t = 0;     // the clock reading of the entry
-struct tm ptr_tm;  // its local time
-struct tm* ptr = &ptr_tm;
-int64_t time1 = 0;                       // when the current line was asked for
+// Where the entry's local time is kept.
+struct tm* const ptr = &entry::state.ptr_tm;
 constexpr int16_t kHighestNumber = 999;  // the record's number field holds 3 digits
 
 // Takes a callsign field of at most 6 characters from str at *p into
@@ -99,7 +100,7 @@ bool receive_text() {
     wait();
     ii = 0;
     c_string();
-    rx_deadline = time1 + time_out + 1;
+    rx_deadline = entry::state.time1 + time_out + 1;
     while (fl_etap0 != 1) {
         as_rcve3();
         if (fl_etap0 != 1 && timed_out()) {
@@ -125,7 +126,7 @@ bool take_subject() {
     reply(keyboard == 1 ? "\r Введите название >" : "\r Введите название: ");
     clrstrng();
     fl_etap0 = 0;
-    time1 = clock_time();
+    entry::state.time1 = clock_time();
     std::memset(subject, 0, sizeof subject);
     if (keyboard == 1) {
         getkeys();
@@ -182,8 +183,8 @@ int send() {
     char path[32];
     body_name(bull_flag == 1, n, path, sizeof path);
     DOSFILE* text = open_or_crash(path, "w");
-    t = clock_time();
-    clock_local(t, ptr);
+    entry::state.t = clock_time();
+    clock_local(entry::state.t, ptr);
     dos_fprintf(text, "\rR:%04d-%02d-%02d/%02d:%02dMSK от:%s %s N:%d VERNIBOX v%s\n",
                 ptr->tm_year + 1900, ptr->tm_mon + 1, ptr->tm_mday, ptr->tm_hour, ptr->tm_min,
                 bbs_call, my_qth, n, VERSION);
@@ -191,7 +192,7 @@ int send() {
 
     for (;;) {
         fl_etap0 = 0;
-        time1 = clock_time();
+        entry::state.time1 = clock_time();
         char line[100];
         if (keyboard == 1) {
             getkeys();

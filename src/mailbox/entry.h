@@ -1,12 +1,43 @@
 // Message entry: the command line's addressee, mailbox and bulletin mark,
 // the subject, the number and entry mark, the text line by line, the index
-// record, the BID list and the confirmation.
+// record, the BID list and the confirmation. Owns the bulletin mark and the
+// clock readings of the entry.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
 
-extern int16_t bull_flag;  // the message being entered is a bulletin
+namespace entry {
+// The message being entered.
+struct State {
+    // The message being entered is a bulletin: send clears it and sets it
+    // for SB or a $ after the mailbox; the sysop console gives back the value
+    // of the entry it interrupted.
+    int16_t bull_flag = 0;
+    int64_t t = 0;          // the clock reading of the entry (send)
+    struct tm ptr_tm = {};  // its local time, for the routing line, the record and the BID (send)
+    int64_t time1 = 0;      // when the current line was asked for (the subject and every text line)
+};
+extern State state;
+// Puts every field back to its start value.
+void reset();
+}  // namespace entry
 
+inline int16_t& bull_flag = entry::state.bull_flag;
+
+// S, SB and SP: sets invalid_flag, cuts the addressee, mailbox and bulletin
+// mark from str, asks for the subject (typed at the console; on the air
+// received up to its equals sign, echoed in the window and on the line).
+// Gives out the next message or bulletin number from its counter file (and
+// a BID number for a bulletin), marks its slot "KK", then takes the text
+// line by line into MAIL\MSGn.MAI or BULLS\BULn.MAI after the routing
+// line, up to /EX or Ctrl-Z, and signs it with callsign @ bbs_call. Then
+// writes the index record (a personal message to bbs_call goes to my_call,
+// new, type P), the BID of a bulletin into FILES\bids.bul, and the
+// confirmation. A caller whose signal is gone gets the farewell (disscnt);
+// one silent for time_out seconds gets "Время кончилось..." and the
+// farewell; either ends the entry with its slot marked killed. Returns 0.
 int send();
+// Waits 100 ms while there is no signal; returns at once while there is.
+// Returns 0.
 int wait();

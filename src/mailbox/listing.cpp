@@ -21,11 +21,12 @@
 #include "mailbox/status_line.h"
 #include "platform/pc.h"
 
-int16_t pointer2 = 0;
+listing::State listing::state;
+void listing::reset() {
+    state = State{};
+}
 
 namespace {
-
-DOSFILE* bull_index = nullptr;  // the bulletin index of the walk in progress
 
 bool hidden_status() {
     return status[0] == 'K' || status[0] == 'F';
@@ -44,7 +45,7 @@ void walk(int limit) {
         pointer1 -= 80;
         if (pointer1 <= 0) pointer1 = int32_t(max_bulls) * 80;
         if (pointer1 <= 0) return;
-        read_slot(bull_index, int(pointer1 / 80));
+        read_slot(listing::state.bull_index, int(pointer1 / 80));
         if (type[0] == 0) return;
         if (hidden_status()) continue;
         if (type[0] == 'P')
@@ -73,8 +74,8 @@ int32_t take_number(int& pos) {
 }
 
 void close_bull_index() {
-    dos_fclose(bull_index);
-    bull_index = nullptr;
+    dos_fclose(listing::state.bull_index);
+    listing::state.bull_index = nullptr;
 }
 
 }  // namespace
@@ -125,7 +126,7 @@ int list10() {
 
 int list() {
     last_bull = read_counter(kLastBul);
-    bull_index = open_or_crash(kBullHdr, "r");
+    listing::state.bull_index = open_or_crash(kBullHdr, "r");
     pointer1 = (int32_t(last_bull) + 1) * 80;
     clrstrng();
     list10();
@@ -157,7 +158,7 @@ int listlast() {
     int32_t count = take_number(pos);
     if (count > 50) count = 50;
     if (count == 0) return 0;
-    bull_index = open_or_crash(kBullHdr, "r");
+    listing::state.bull_index = open_or_crash(kBullHdr, "r");
     pointer1 = (int32_t(last_bull) + 1) * 80;
     clrstrng();
     header();

@@ -15,15 +15,10 @@
 #include "mailbox/mailbox_screen.h"
 #include "mailbox/status_line.h"
 
-char number[4];
-char type[2];
-char status[2];
-char to[7];
-char at[7];
-char from[7];
-char subject[50];
-char bid[14];
-int32_t pointer1 = 0;
+message_store::State message_store::state;
+void message_store::reset() {
+    state = State{};
+}
 
 namespace {
 

@@ -23,7 +23,10 @@
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
 
-DOSFILE* fp1 = nullptr;
+reading::State reading::state;
+void reading::reset() {
+    state = State{};
+}
 
 namespace {
 

@@ -11,7 +11,10 @@
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
 
-int16_t last_bull = 0, last_msg = 0, last_bid = 0;
+status_line::State status_line::state;
+void status_line::reset() {
+    state = State{};
+}
 
 namespace {
 

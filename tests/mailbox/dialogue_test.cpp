@@ -84,7 +84,8 @@ struct Dialogue : ::testing::Test {
         log_flag = 0, comm_port = 0;
         mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
         monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
-        keyboard = 0, conn_flag = 0, invalid_flag = 0;
+        dialogue::reset();
+        keyboard = 0, invalid_flag = 0;
         std::strcpy(callsign, "QQ1ABC");
     }
     // A caller QQ1ABC on the air; the scenario ends after an hour.

@@ -76,7 +76,9 @@ struct Entry : ::testing::Test {
         max_msgs = 99, max_bulls = 199, max_bids = 999;
         mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
         monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
-        invalid_flag = 0, last_msg = last_bull = last_bid = 0;
+        dialogue::reset();
+        status_line::reset();
+        invalid_flag = 0;
         bbs_scr();
         ust_dtr();
     }
@@ -87,7 +89,7 @@ struct Entry : ::testing::Test {
         keys = std::make_unique<test::SimMachine>(key_lines + "at 3600 end\n");
         test::write_store(*keys);
         globals();
-        keyboard = 1, conn_flag = 0;
+        keyboard = 1;
         std::strcpy(callsign, my_call);
     }
     // Caller QQ1ABC on the air, sending what the scenario says.

@@ -90,7 +90,9 @@ struct Listing : ::testing::Test {
         test::reset_line_state();
         test::write_store(*sim);
         max_bulls = 199, max_msgs = 99;
-        keyboard = 1, conn_flag = 0, invalid_flag = 0, last_bull = 0;
+        dialogue::reset();
+        status_line::reset();
+        keyboard = 1, invalid_flag = 0;
         std::strcpy(callsign, "QQ0QQ");
         bbs_scr();
         ust_dtr();

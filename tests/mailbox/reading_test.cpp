@@ -75,7 +75,8 @@ struct Reading : ::testing::Test {
         test::reset_line_state();
         test::write_store(*sim);
         max_bulls = 199, max_msgs = 99;
-        keyboard = 0, conn_flag = 0, invalid_flag = 0;
+        dialogue::reset();
+        keyboard = 0, invalid_flag = 0;
         std::strcpy(callsign, "QQ1AA");
         std::strcpy(bbs_call, "QQ0QQ");
         bbs_scr();
