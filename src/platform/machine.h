@@ -56,8 +56,4 @@ void set_exit_hook(std::function<void(int status)> hook);
 // The part of the way out that is safe in a signal handler.
 void emergency_stop() noexcept;
 
-// Draws the screen now if a terminal shows it (the presenter otherwise
-// redraws at most every 20 ms of wall time while station time passes).
-void present_now();
-
 }  // namespace platform

@@ -80,7 +80,6 @@ int dos_fprintf(DOSFILE* f, const char* format, ...) __attribute__((format(print
 int dos_fseek(DOSFILE* f, int32_t offset);  // absolute; 0 on success
 int32_t dos_ftell(DOSFILE* f);
 void dos_rewind(DOSFILE* f);
-int dos_feof(DOSFILE* f);
 
 // Heap and process.
 void* heap_alloc(size_t size);
