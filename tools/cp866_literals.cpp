@@ -130,7 +130,11 @@ class Rewriter {
     bool raw_string(bool narrow) {
         const size_t open = in_.find('(', i_);
         if (open == std::string::npos) return fail("unterminated raw string");
-        const std::string end = ")" + in_.substr(i_ + 1, open - i_ - 1) + "\"";
+        // Built piece by piece: GCC 12 warns wrongly of an overlap in
+        // ")" + std::string at -O3.
+        std::string end(1, ')');
+        end.append(in_, i_ + 1, open - i_ - 1);
+        end += '"';
         const size_t close = in_.find(end, open);
         if (close == std::string::npos) return fail("unterminated raw string");
         if (narrow)

@@ -9,12 +9,15 @@ namespace platform {
 
 class AfskModulator {
   public:
+    // Tones in Hz at sample_rate samples a second, peaking at amplitude;
+    // silent and unkeyed to begin with.
     AfskModulator(double sample_rate, double mark_hz, double space_hz, double amplitude = 0.5);
     // Renders n samples: when keyed, the mark (mark=true) or space tone,
     // phase-continuous across every change; when not keyed, silence. Keying
     // on and off ramps the amplitude over ramp_samples() (raised cosine) so
     // the transmitter gets no key clicks; tone changes are not ramped.
     void render(bool keyed, bool mark, float* out, size_t n);
+    // The length of the key ramp in samples (at least 1).
     int ramp_samples() const { return ramp_samples_; }
 
     static constexpr double kRampSeconds = 0.005;

@@ -22,6 +22,8 @@
 
 namespace platform {
 
+// The tones and speed to listen for. A sample rate outside 4 to 400 kHz is
+// taken as 48 kHz, and the speed is held within 45.45 to 100 baud.
 struct FskParams {
     double sample_rate = 48000;
     double mark_hz =
@@ -32,6 +34,7 @@ struct FskParams {
 
 class FskDemodulator {
   public:
+    // Listens for p's tones at p's speed, squelch closed, AFC at 0 Hz.
     explicit FskDemodulator(const FskParams& p);
     // Consumes n samples (nominally -1..1, but may be clipped, DC-offset,
     // silent, any level); writes one level per input sample: 1 = mark,
@@ -40,6 +43,7 @@ class FskDemodulator {
     // Re-matches the filters to a new speed of the line; keeps AFC and
     // squelch state.
     void set_baud(double baud);
+    // Whether a carrier is heard: while not, every level is 0.
     bool squelch_open() const { return open_; }
     // The AFC's current estimate of how far the caller is off the nominal
     // tones, in Hz (both tones move together).
@@ -56,7 +60,9 @@ class FskDemodulator {
     class SlidingSum {
       public:
         explicit SlidingSum(int capacity) : values_(size_t(capacity)) {}
+        // Empties the sum and sums length values (1 to the capacity) from now.
         void set_length(int length);
+        // Adds v, drops the value pushed length values ago, returns the sum.
         Complex push(Complex v);
         Complex sum() const { return sum_; }
 
@@ -76,25 +82,47 @@ class FskDemodulator {
         SlidingSum bit;
     };
 
+    // A level change waiting in the output queue.
     struct Event {
         int64_t at;  // input sample from which the level holds
         uint8_t level;
     };
 
+    // Takes one decimated sample into the correlators and their history,
+    // then steps the framing.
     void decimated(Complex z);
+    // The framing at decimated sample i: judges an element whose bit has
+    // ended, refines the frame's timing at an edge, looks for a start.
     void frame_step(uint64_t i);
+    // A frame begins at decimated sample start: its start element is queued.
     void start_frame(double start);
+    // While the squelch is open, once a bit: shuts it when the power over a
+    // bit has stayed far below the caller's usual power for a few bits
+    // (dropping the queued levels and starting the bins afresh), else
+    // follows that usual power.
     void watch_carrier(double power);
+    // Takes one decimated sample into the AFC bins; runs afc_block at the end
+    // of each block.
     void afc_step(Complex z);
+    // Updates the smoothed bins, the squelch and the AFC offset from one
+    // block, and retunes the correlators when the offset moves.
     void afc_block();
+    // Lays the AFC bins around both tones for the current speed and starts
+    // them empty.
     void set_bins();
-    double bin_hz(double k) const;
+    double bin_hz(double k) const;  // bin k's offset from the nominal tones
     double pair(const std::vector<double>& power, int k, int reach) const;
+    // Tunes the correlators to the tones moved by the AFC offset.
     void set_tones();
+    // Queues the level from decimated sample start on, at its output moment;
+    // dropped when the queue is full.
     void push_event(double start, uint8_t level);
+    // Mark energy less space energy over the bit ending at end.
     double bit_metric(double end) const;
     bool carried(double end) const;
     double refine_edge(double edge, int sign) const;
+    // The sum of the samples from..to (decimated, inclusive) turned down by
+    // the mark or the space tone.
     Complex tone_sum(bool mark, uint64_t from, uint64_t to) const;
 
     FskParams params_;

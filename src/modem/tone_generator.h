@@ -13,6 +13,7 @@ namespace platform {
 // the tone's start and end clicks.
 class ToneGenerator {
   public:
+    // At rate frames a second, quiet to begin with.
     explicit ToneGenerator(unsigned rate);
     // Fills frames frames of channels interleaved samples; hz 0 for quiet.
     void render(unsigned hz, int16_t* out, size_t frames, unsigned channels);

@@ -16,7 +16,7 @@ namespace platform {
 class WavReader {
   public:
     WavReader() = default;
-    ~WavReader();
+    ~WavReader();  // closes the file
     WavReader(const WavReader&) = delete;
     WavReader& operator=(const WavReader&) = delete;
 
@@ -25,6 +25,7 @@ class WavReader {
     // else, a truncated header or a missing data chunk: false with one line in
     // *error that starts with the path.
     bool open(const std::string& path, std::string* error);
+    // The format of the file opened last.
     double sample_rate() const { return sample_rate_; }
     unsigned channels() const { return channels_; }
     // The frames the data chunk holds (fewer when the file ends early).
@@ -49,13 +50,16 @@ class WavReader {
 class WavWriter {
   public:
     WavWriter() = default;
-    ~WavWriter();
+    ~WavWriter();  // closes as close() does, the failure unreported
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    // Mono, 16-bit PCM.
+    // Creates (or empties) the file, mono, 16-bit PCM, after closing any
+    // file open before. False with one line in *error that starts with the
+    // path when the rate cannot be written or the file cannot be created.
     bool open(const std::string& path, double sample_rate, std::string* error);
-    // Clipped to -1..1.
+    // Appends n samples, clipped to -1..1 (not a number as 0); nothing when
+    // no file is open. A failed write is kept for close to report.
     void write(const float* in, size_t n);
     // Fixes up the RIFF and data sizes and closes the file; false with one
     // line in *error when any write failed.

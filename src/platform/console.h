@@ -14,18 +14,27 @@ namespace platform {
 
 class Console {
   public:
+    // A window over the whole of screen, light grey on black.
     explicit Console(Screen& screen) : screen_(screen) {}
 
-    // Bounds counted from 1, as the program gives them; a rectangle that
-    // does not fit the screen is refused and the window stays as it was.
+    // Bounds counted from 1, as the program gives them; the cursor goes to
+    // the new window's top left. A rectangle that does not fit the screen is
+    // refused and the window and cursor stay as they were.
     void window(int left, int top, int right, int bottom);
+    // The text attribute's foreground and background, each leaving the other
+    // part as it was.
     void text_color(int colour);       // low four bits, plus 128 for blink
     void text_background(int colour);  // low three bits
+    // The whole text attribute (background in bits 4-6, blink in bit 7).
     void set_attribute(uint8_t attr) { attr_ = attr; }
     uint8_t attribute() const { return attr_; }
 
     void clear();  // the window in the current colours, cursor to its top left
+    // Writes a character at the cursor in the text attribute and moves on,
+    // wrapping and scrolling the window; BEL is ignored, BS moves left
+    // within the window, LF moves down, CR returns to the left edge.
     void put(uint8_t ch);
+    // put for each character: up to the terminating zero, or length bytes.
     void write(const char* text);
     void write(const char* text, int length);
 
@@ -35,11 +44,13 @@ class Console {
     int where_y() const;
     void go_to(int x, int y);
 
+    // The window's bounds on the screen, from 0, inclusive.
     int left() const { return left_; }
     int top() const { return top_; }
     int right() const { return right_; }
     int bottom() const { return bottom_; }
 
+    // Back to the whole screen and light grey on black; the cursor stays.
     void reset();
 
   private:

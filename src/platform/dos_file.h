@@ -24,24 +24,46 @@ class DosFile {
     // "b" in the mode is accepted and ignored). nullptr when it cannot be
     // opened.
     static DosFile* open(const char* dos_name, const char* mode);
+    // Closes the file if it is still open (flushing it) and takes it off the
+    // list of open files.
     ~DosFile();
     DosFile(const DosFile&) = delete;
     DosFile& operator=(const DosFile&) = delete;
 
-    int get_char();                                        // -1 at the end
-    char* get_line(char* buffer, int size);                // as fgets; nullptr at the end
-    size_t read(void* buffer, size_t size, size_t count);  // records read whole
+    // Reading: the next character, -1 at the end of the text (a Ctrl-Z or
+    // the end of the file) or on an error.
+    int get_char();
+    // As fgets: up to size - 1 characters, through the line end if it comes
+    // first; nullptr at the end or on an error.
+    char* get_line(char* buffer, int size);
+    // count records of size bytes; returns how many were read whole.
+    size_t read(void* buffer, size_t size, size_t count);
+    // Writing, at the current position (at the end in an appending mode):
+    // write returns the records written whole (fewer on an error), put_char
+    // the byte written and put_string the characters written, -1 on an error.
     size_t write(const void* buffer, size_t size, size_t count);
     int put_char(int ch);
     int put_string(const char* text);
+    // As fprintf, however long the text; the characters written, or -1.
     int print(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int vprint(const char* format, va_list args) __attribute__((format(printf, 2, 0)));
-    bool seek(int32_t disk_offset);  // absolute
-    int32_t tell();                  // disk offset
+    // Flushes what is pending and moves to a disk offset from the start; the
+    // end of the text is forgotten. False for a negative offset, a closed file
+    // or a failed flush (the position moves all the same).
+    bool seek(int32_t disk_offset);
+    int32_t tell();  // disk offset; -1 when closed or beyond 2 GB
+    // seek(0), and the error flag is cleared.
     void rewind();
+    // Whether a read met the end of the text since the last seek.
     bool at_end() const { return eof_; }
+    // Whether, since the file was opened or last rewound, a read, a write,
+    // a flush, a seek to the end for appending, a format or the close
+    // failed, or the file was read or written against its mode. The end of
+    // the text is not a failure.
     bool failed() const { return error_; }
-    bool close();  // flushes; deletes nothing
+    // Flushes and closes the descriptor; deletes nothing. False when the
+    // file was closed already or the flush or the close failed.
+    bool close();
 
     // Flushes, closes and frees every file still open, as the end of a DOS
     // program does: the program may end while one is open (a fatal error,
@@ -74,7 +96,8 @@ class DosFile {
     unsigned char buffer_[4096];
 };
 
-// The Linux path of a DOS name: backslashes become slashes.
+// The Linux path of a DOS name into out (at most out_size bytes with the
+// terminating zero): backslashes become slashes.
 void dos_path(const char* dos_name, char* out, size_t out_size);
 
 }  // namespace platform

@@ -32,8 +32,11 @@ constexpr uint8_t kX = 0x2D;  // the X key: with Alt, the terminal's way out
 constexpr uint16_t extended_key(uint8_t scan_code) {
     return uint16_t(scan_code << 8);
 }
-uint16_t character_key(uint8_t ch);  // with the US layout's scan code where there is one
-// Alt and a Latin letter: the letter key's scan code, character code 0.
+// The key word of a character: with the US layout's scan code where there is
+// one; a code page character (80h and above) has scan code 0.
+uint16_t character_key(uint8_t ch);
+// Alt and a Latin letter: the letter key's scan code, character code 0; 0 for
+// anything but a letter.
 uint16_t alt_letter_key(char letter);
 
 class Keyboard {
@@ -42,12 +45,15 @@ class Keyboard {
 
     // Adds a key; a full buffer drops it, as the BIOS does.
     void push(uint16_t key_word);
+    // Whether a key, or the second half of an extended key, can be read.
     bool waiting() const { return held_scan_ != 0 || !keys_.empty(); }
-    // Character code, or 0 and then the scan code on the next call. Only
-    // called when waiting() is true.
+    // Takes a key: its character code, or 0 and then the scan code on the
+    // next call. Only called when waiting() is true (0 otherwise).
     int read_char();
-    // The whole key word. Only called when waiting() is true.
+    // Takes the whole key word (just the scan code when read_char gave the
+    // first half of an extended key). Only called when waiting() is true.
     uint16_t read_word();
+    // Drops every key waiting and the half of a key held back.
     void clear();
 
   private:

@@ -127,11 +127,6 @@ void emergency_stop() noexcept {
     if (Terminal* t = armed_terminal) t->restore();
 }
 
-void present_now() {
-    Machine& m = the_machine;
-    if (m.terminal) m.terminal->present(m.screen);
-}
-
 void exit_program(int status, const std::string& message) {
     Machine& m = the_machine;
     if (!stopping) {

@@ -30,12 +30,16 @@ struct Machine {
     TimeListener* world = nullptr;
 };
 
+// The one machine of the process.
 Machine& machine();
 
-// Makes these back ends the machine's, resets the screen model and the
-// keyboard, and arms the safety handlers for signals and crashes.
+// Makes these back ends the machine's (any may be null), resets the screen
+// model, the console window and the keyboard, drops the exit hook, makes the
+// machine's time reach the world and the terminal through the timing's
+// listener, and arms the safety handlers for signals and crashes (once).
 void install(Terminal* terminal, Port* port, Timing* timing, System* system, TimeListener* world);
-// Forgets the back ends (tests install a fresh machine for each case).
+// Forgets the back ends and the exit hook (tests install a fresh machine for
+// each case); the screen model keeps its cells.
 void uninstall();
 
 // Thrown by exit_program and caught by the program's entry (or a test).
@@ -47,17 +51,17 @@ struct ProgramExit {
 // terminal is given back: a scenario writes its final screen dump here.
 void set_exit_hook(std::function<void(int status)> hook);
 
-// Releases the keying lines, silences the speaker, runs the exit hook,
-// restores the terminal, then throws ProgramExit{status}. A message is
+// Releases the keying lines, silences the speaker, flushes and closes every
+// DOS file still open, runs the exit hook, draws the screen a last time and
+// restores the terminal, then throws ProgramExit{status}; only the first call
+// does all that, a later one only throws. A message is
 // written as one line on standard error once the terminal is the user's
 // again, so that it is seen after the screen is gone.
 [[noreturn]] void exit_program(int status, const std::string& message = std::string());
 
-// The part of the way out that is safe in a signal handler.
+// The part of the way out that is safe in a signal handler: releases the
+// keying lines, silences the speaker and restores the terminal of the
+// installed back ends.
 void emergency_stop() noexcept;
-
-// Draws the screen now if a terminal shows it (the presenter otherwise
-// redraws at most every 20 ms of wall time while station time passes).
-void present_now();
 
 }  // namespace platform

@@ -258,9 +258,6 @@ int32_t dos_ftell(DOSFILE* f) {
 void dos_rewind(DOSFILE* f) {
     f->rewind();
 }
-int dos_feof(DOSFILE* f) {
-    return f->at_end() ? 1 : 0;
-}
 
 void* heap_alloc(size_t size) {
     return machine().system->allocate(size);

@@ -12,17 +12,21 @@ namespace platform {
 constexpr uint8_t kDtr = 0x01, kRts = 0x02;  // modem control bits
 constexpr uint8_t kCts = 0x10;               // modem status bit of the signal input
 
-// 0..3 for an address of a port's modem control or modem status register,
-// -1 for any other address.
+// The port 0..3 whose modem control (or modem status) register is at
+// address; -1 for any other address.
 int com_of_control_address(uint16_t address);
 int com_of_status_address(uint16_t address);
 
 class Port {
   public:
     virtual ~Port() = default;
-    // BIOS serial service, function 00h, for port 0..3.
+    // BIOS serial service, function 00h, for port 0..3: parameters are the
+    // speed, parity, stop and word bits of register AL.
     virtual void bios_init(int com, uint8_t parameters) = 0;
+    // Writes a register: a modem control value sets the port's DTR and RTS.
     virtual void write(uint16_t address, uint8_t value) = 0;
+    // Reads a register (a modem status value carries the signal input in
+    // kCts).
     virtual uint8_t read(uint16_t address) = 0;
     // Switches DTR and RTS off on every port this back end has touched.
     // Safe to call from a signal handler.

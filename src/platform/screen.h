@@ -20,11 +20,13 @@ constexpr int kVideoBytes = 32768;
 
 class Screen {
   public:
+    // A blank grey-on-black screen, cursor at 0,0 (as reset()).
     Screen();
 
     // The colour text buffer (segment B800h, page 0 at offset 0).
     uint8_t* memory() { return mem_; }
     const uint8_t* memory() const { return mem_; }
+    // The character and the attribute of a cell of page 0, from 0.
     uint8_t char_at(int row, int col) const { return mem_[row * kRowBytes + col * 2]; }
     uint8_t attr_at(int row, int col) const { return mem_[row * kRowBytes + col * 2 + 1]; }
 
@@ -32,7 +34,7 @@ class Screen {
     void set_cursor_shape(uint8_t start, uint8_t end);
     bool cursor_hidden() const { return (cursor_start_ & 0x20) != 0; }
 
-    // Video functions 02h and 03h.
+    // Video functions 02h and 03h: the cursor's place, from 0.
     void set_cursor(int row, int col);
     int cursor_row() const { return row_; }
     int cursor_col() const { return col_; }
@@ -42,11 +44,12 @@ class Screen {
     // the screen are cut to it, as the BIOS does.
     void scroll_up(int lines, uint8_t attr, int top, int left, int bottom, int right);
 
-    // Video functions 08h and 09h at the cursor; 09h does not move it.
+    // Video functions 08h and 09h at the cursor: read the cell, or write ch
+    // in attr into count cells from the cursor on; 09h does not move it.
     uint16_t read_cell() const;  // attribute in the high byte
     void write_cell(uint8_t ch, uint8_t attr, int count);
 
-    // Video function 0Bh.
+    // Video function 0Bh: the border colour, low four bits.
     void set_border(uint8_t colour) { border_ = colour & 0x0F; }
     uint8_t border() const { return border_; }
 

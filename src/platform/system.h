@@ -15,10 +15,14 @@ class System {
   public:
     virtual ~System() = default;
     virtual int64_t calendar_now() = 0;  // seconds since 1970
+    // Reads the time zone (TZ) afresh for the local time that follows.
     virtual void update_time_zone() = 0;
-    void* allocate(size_t size);  // nullptr when none can be had
+    // A heap buffer of size bytes (malloc); nullptr when none can be had.
+    void* allocate(size_t size);
+    // Gives back a buffer from allocate; nullptr is allowed.
     void release(void* p);
-    // A simulated machine can be told to have no heap left.
+    // A simulated machine can be told to have no heap left: allocate then
+    // gives nullptr until told otherwise.
     void set_heap_exhausted(bool exhausted) { heap_exhausted_ = exhausted; }
 
   private:

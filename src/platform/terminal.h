@@ -12,9 +12,9 @@ namespace platform {
 class Terminal {
   public:
     virtual ~Terminal() = default;
-    // Show what changed since the last call.
+    // Shows what changed in screen since the last call.
     virtual void present(const Screen& screen) = 0;
-    // Move the keys typed since the last call into the buffer; never blocks.
+    // Moves the keys typed since the last call into keyboard; never blocks.
     virtual void read_keys(Keyboard& keyboard) = 0;
     // Gives the user's terminal back as it was; safe to call from a signal
     // handler and more than once.

@@ -21,6 +21,7 @@ namespace platform {
 class TimeListener {
   public:
     virtual ~TimeListener() = default;
+    // Station time has reached now_us (microseconds).
     virtual void time_passed(int64_t now_us) = 0;
     // The first moment after now_us at which an input or a scheduled command
     // can change; INT64_MAX for none.
@@ -30,16 +31,21 @@ class TimeListener {
 class Timing {
   public:
     virtual ~Timing() = default;
+    // Station time in microseconds.
     virtual int64_t now_us() = 0;
+    // Waits ms milliseconds or s seconds of station time, telling the
+    // listener as time passes.
     virtual void wait_ms(int ms) = 0;
     virtual void wait_s(int s) = 0;
     // Called just before an input is read. urgent: the signal input was last
     // seen at mark, so a start bit may begin at any moment.
     virtual void poll(bool urgent) = 0;
+    // Sounds the speaker at hz, or stops it.
     virtual void tone(unsigned hz) = 0;
     virtual void tone_off() = 0;
-    // Safe to call from a signal handler.
+    // Stops the speaker at once; safe to call from a signal handler.
     virtual void silence() noexcept = 0;
+    // Who is told of station time passing; null for nobody.
     void set_listener(TimeListener* listener) { listener_ = listener; }
 
   protected:

@@ -22,6 +22,8 @@
 
 namespace platform {
 
+// Which files take the place of the remote station and of the air, and the
+// tones in Hz.
 struct AudioFileSettings {
     std::string in_path;   // empty: the scenario's remote station drives the input
     std::string out_path;  // empty: nothing recorded
@@ -33,19 +35,34 @@ class AudioFileLine final : public Port, public TimeListener {
   public:
     static constexpr double kOutputRate = 48000;
 
+    // Over line (which still traces, decodes and runs the remote station
+    // when no recording is heard) in timing's station time.
     AudioFileLine(SimLine& line, Timing& timing) : line_(line), timing_(timing) {}
     // Opens the files; false with one line when one cannot be read or made.
     bool open(const AudioFileSettings& settings, std::string* error);
-    // Records up to station time t and completes the output file.
+    // Records up to station time t and completes the output file; true when
+    // nothing is recorded. False with one line when a write failed.
     bool finish(int64_t t_us, std::string* error);
 
+    // No speed or framing to set: does nothing.
     void bios_init(int, uint8_t) override {}
+    // A control value goes to the simulated line, and the audio keyed by the
+    // value before it is recorded up to now.
     void write(uint16_t address, uint8_t value) override;
+    // A status register: kCts while the recording's demodulated level (or,
+    // with no recording, the simulated line) is at mark. Other addresses read
+    // 0xFF.
     uint8_t read(uint16_t address) override;
+    // Unkeys the simulated line; the file is not written here (safe in a
+    // signal handler).
     void release_all() noexcept override;
+    // The demodulator of the recording follows the line's speed.
     void set_baud(double baud) override;
 
+    // Station time reaches the simulated line.
     void time_passed(int64_t now_us) override { line_.time_passed(now_us); }
+    // The simulated line's next event or the recording's next level change,
+    // whichever comes first.
     int64_t next_event(int64_t now_us) override;
 
   private:

@@ -19,11 +19,12 @@ struct LevelRun {
     int level;
 };
 
+// How the remote station keys.
 struct SendStyle {
-    double bit_us = kDefaultBitUs;
-    double stop_bits = 1.5;
-    bool reverse = false;  // data bits inverted; start and stop keep their levels
-    bool double_shifts = false;
+    double bit_us = kDefaultBitUs;  // the length of one element
+    double stop_bits = 1.5;         // the stop element, in elements
+    bool reverse = false;           // data bits inverted; start and stop keep their levels
+    bool double_shifts = false;     // each shift code is sent twice
 };
 
 // The codes that carry text (code page 866). Every transmission begins

@@ -17,6 +17,7 @@ namespace platform {
 double baud_bit_us(double baud);
 constexpr double kDefaultBitUs = 22000;
 
+// One command of a scenario; the fields each kind uses are named beside them.
 struct ScenarioCommand {
     enum class Kind { key, carrier, level, send, listen, dump, end };
     // When the command starts: right after the previous one has finished,
@@ -24,10 +25,10 @@ struct ScenarioCommand {
     // station has then kept its transmitter unkeyed for quiet_us.
     enum class When { after_previous, at, quiet };
 
-    int line = 0;
+    int line = 0;  // its line in the file, for messages
     When when = When::after_previous;
-    int64_t at_us = 0;
-    int64_t quiet_us = 0;
+    int64_t at_us = 0;     // When::at: its start in station time
+    int64_t quiet_us = 0;  // When::quiet
     Kind kind = Kind::end;
     std::vector<uint16_t> keys;     // key: BIOS key words
     bool on = false;                // carrier
@@ -41,6 +42,7 @@ struct ScenarioCommand {
     bool cyrillic = false;          // listen: letters shown in Cyrillic
 };
 
+// A parsed scenario file: its clock command, if any, and its commands in order.
 struct Scenario {
     bool has_clock = false;
     int64_t clock_start = 0;  // calendar seconds at station time 0

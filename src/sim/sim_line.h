@@ -19,6 +19,7 @@
 
 namespace platform {
 
+// Where the simulated line writes what it records.
 struct SimOutputs {
     std::string screen_path;  // empty: no dumps
     std::string trace_path;   // empty: no trace
@@ -32,20 +33,29 @@ class SimLine : public TimeListener {
     // listening when the first start bit comes.
     static constexpr int64_t kCarrierLeadUs = 500000;
 
-    // Opens the output files; false (with a message) when one cannot be
-    // created.
+    // Takes the scenario to run and the screen to dump, and opens the
+    // output files; false (with a message) when one cannot be created.
     bool open(const Scenario& scenario, const SimOutputs& outputs, const Screen* screen,
               std::string* error);
-    ~SimLine() override;
+    ~SimLine() override;  // closes the output files
 
     // The level on the signal input at station time t (t never goes back).
     int level(int64_t t);
+    // The station wrote a new modem control value at station time t: it is
+    // traced, the keyed text decoded, and the moment RTS went off kept. A
+    // value equal to the last does nothing. Safe in a signal handler.
     void control_written(int64_t t, uint8_t value) noexcept;
-    uint8_t control() const { return control_; }
-    // Appends a dump of the screen at station time t.
+    uint8_t control() const { return control_; }  // the value written last
+    // Appends a dump of the screen (its glyphs and attributes) at station
+    // time t; nothing without a screen file.
     void dump(int64_t t);
 
+    // Runs the commands due by now_us and passes time to the decoder of the
+    // keyed text; once the last command has finished, ends the program with
+    // status 3.
     void time_passed(int64_t now_us) override;
+    // The next command's start or the end of the last, or the next change of
+    // the remote station's level, whichever comes first (after now_us).
     int64_t next_event(int64_t now_us) override;
 
   private:
@@ -81,6 +91,10 @@ class SimLine : public TimeListener {
     int screen_fd_ = -1;
 };
 
+// The station's serial port on the simulated line, in timing's station
+// time: every port's control register goes to the line, every status
+// register reads kCts while the line is at mark, other addresses read 0xFF.
+// There is no speed or framing to set. release_all writes 0 to the line.
 class SimPort : public Port {
   public:
     SimPort(SimLine& line, Timing& timing) : line_(line), timing_(timing) {}

@@ -14,10 +14,11 @@
 
 namespace platform {
 
+// How the decoder reads frames.
 struct ListenStyle {
-    double bit_us = kDefaultBitUs;
-    bool reverse = false;   // data bits inverted
-    bool cyrillic = false;  // letters shown in Cyrillic
+    double bit_us = kDefaultBitUs;  // the length of one element
+    bool reverse = false;           // data bits inverted
+    bool cyrillic = false;          // letters shown in Cyrillic
 };
 
 class TxDecoder {

@@ -11,13 +11,19 @@ namespace platform {
 class VirtualTiming : public Timing {
   public:
     int64_t now_us() override { return now_; }
+    // Moves station time on by the wait, stopping at every moment the
+    // listener names on the way to tell it the time.
     void wait_ms(int ms) override;
     void wait_s(int s) override;
+    // The first poll after a wait or a move tells the listener the time as it
+    // is; the next moves time on to the listener's next event (a microsecond
+    // short of it when urgent), by at least 1 us and at most kMaxPollStepUs.
     void poll(bool urgent) override;
+    // The tone is only kept, for the tests to read back; nothing sounds.
     void tone(unsigned hz) override { tone_ = hz; }
     void tone_off() override { tone_ = 0; }
     void silence() noexcept override { tone_ = 0; }
-    unsigned current_tone() const { return tone_; }
+    unsigned current_tone() const { return tone_; }  // 0 while off
 
     // The longest step a poll may take when nothing is scheduled sooner.
     static constexpr int64_t kMaxPollStepUs = 50000;

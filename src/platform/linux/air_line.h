@@ -40,6 +40,7 @@ class AirPort final : public Port {
     // Unkeys and frees the slot; the last station to leave removes the line.
     ~AirPort() override;
 
+    // The air has no speed or framing to set: does nothing.
     void bios_init(int, uint8_t) override {}
     // Every port's control register keys the one line: RTS on sends the DTR
     // level (on is mark), RTS off sends nothing.

@@ -8,8 +8,9 @@
 
 namespace platform {
 
+// What is asked of a stream, and what the device then took.
 struct AlsaShape {
-    unsigned rate = 48000;
+    unsigned rate = 48000;  // frames a second
     unsigned channels = 1;
     unsigned buffer_us = 40000;
     unsigned period_us = 5000;

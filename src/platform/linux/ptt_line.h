@@ -34,10 +34,11 @@ class PttLine {
 
     // Keys or unkeys the transmitter; from any thread.
     void set(bool keyed);
+    // Whether the transmitter was last keyed (by set; release unkeys).
     bool keyed() const { return keyed_.load(std::memory_order_relaxed); }
     // Unkeys with one ioctl; safe in a signal handler.
     void release() noexcept;
-    const std::string& device() const { return device_; }
+    const std::string& device() const { return device_; }  // its path, as given
 
   private:
     PttLine(SerialSys& sys, std::string device, int fd, int lines, bool invert, termios saved)

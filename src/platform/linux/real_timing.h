@@ -17,13 +17,21 @@ class Speaker;
 
 class RealTiming : public Timing {
   public:
+    // Station time starts now; the calling thread's timer slack becomes 1 ns,
+    // as the station waits in this thread.
     RealTiming();
 
     // Microseconds since construction.
     int64_t now_us() override;
+    // A wait that follows the previous one closely counts from that one's
+    // deadline, so that a run of waits keeps its total length; it sleeps in
+    // slices, telling the listener after each, then spins to the deadline.
     void wait_ms(int ms) override;
     void wait_s(int s) override;
+    // Sleeps briefly when no wait came since the last poll (and the next wait
+    // then counts from now); tells the listener either way.
     void poll(bool urgent) override;
+    // Keep the tone's frequency and pass it to the speaker, if one is set.
     void tone(unsigned hz) override;
     void tone_off() override;
     void silence() noexcept override;

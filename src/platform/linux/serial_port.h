@@ -59,6 +59,7 @@ class LevelHistory {
     // The first note is the level at the start; later ones are kept only
     // when the level changes.
     void note(int64_t t_ns, int level);
+    // The level noted last; 0 before the first note.
     int now() const;
     // The level at moment t: the first noted level for moments before it,
     // and for moments before the oldest change kept, the level before that
@@ -91,7 +92,11 @@ class SerialPort final : public Port {
     // status reads give 0 until open_port succeeds.
     bool open_port(int com, std::string* error);
 
+    // Sets the device's speed, word length, stop bits and parity from the
+    // BIOS parameters and sets the keying lines again; a failure is ignored.
     void bios_init(int com, uint8_t parameters) override;
+    // A modem control value sets the device's DTR and RTS (other control
+    // bits are kept); other addresses are ignored.
     void write(uint16_t address, uint8_t value) override;
     // kCts while CTS is asserted (mark), else 0; the other status bits read
     // 0. An address of no status register reads 0xFF. A read or write after

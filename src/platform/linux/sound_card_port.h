@@ -27,6 +27,7 @@
 
 namespace platform {
 
+// The ALSA device (for capture and playback both) and the two tones in Hz.
 struct SoundCardSettings {
     std::string device = "default";
     double mark_hz = 2125;
@@ -40,9 +41,13 @@ struct SoundCardSettings {
 class AudioClock {
   public:
     explicit AudioClock(double rate) : ns_per_sample_(1e9 / rate) {}
-    // Sample k was at (capture) or will be at (playback) monotonic t_ns.
+    // Sample k was at (capture) or will be at (playback) monotonic t_ns: the
+    // clock moves to the earlier moment this gives for sample 0, or creeps at
+    // most 1 us later.
     void observe(int64_t k, int64_t t_ns);
+    // The next observation sets the clock afresh.
     void restart() { started_ = false; }
+    // The monotonic moment of sample k.
     int64_t time_of(int64_t k) const;
 
   private:
@@ -70,14 +75,22 @@ class SoundCardPort final : public Port {
     // Unkeys, stops the threads and closes the streams.
     ~SoundCardPort() override;
 
+    // The sound card has no speed or framing to set: does nothing.
     void bios_init(int, uint8_t) override {}
-    // Every port's control register keys the one transmitter.
+    // Every port's control register keys the one transmitter: RTS on keys
+    // the push-to-talk line at once and sounds the DTR level's tone (on is
+    // mark) after the playback latency; RTS off stops the tone, and the
+    // playback thread unkeys the line once the last tone has been heard.
+    // Ends the program as read does after a stream failed or stalled.
     void write(uint16_t address, uint8_t value) override;
     // Every port's status register: kCts while the demodulator hears mark.
     // A read after a stream has failed or stalled ends the program with
     // status 2 and a message.
     uint8_t read(uint16_t address) override;
+    // Unkeys the push-to-talk line with one ioctl and stops the tone from
+    // now on; safe in a signal handler.
     void release_all() noexcept override;
+    // The demodulator takes the new bit length before its next block.
     void set_baud(double baud) override;
 
   private:

@@ -14,12 +14,14 @@ namespace platform {
 class Speaker {
   public:
     virtual ~Speaker() = default;
+    // Sounds hz from now on, or stops.
     virtual void tone(unsigned hz) = 0;
     virtual void off() = 0;
-    // Safe to call from a signal handler.
+    // Stops at once; safe to call from a signal handler.
     virtual void silence() noexcept = 0;
 };
 
+// No sound: every call does nothing.
 class NullSpeaker : public Speaker {
   public:
     void tone(unsigned) override {}
@@ -34,6 +36,7 @@ class PcSpeaker : public Speaker {
     // Takes over fd, an event device that accepts tones (any writable file
     // in tests).
     explicit PcSpeaker(int fd) : fd_(fd) {}
+    // Switches the tone off and closes the device.
     ~PcSpeaker() override;
     PcSpeaker(const PcSpeaker&) = delete;
     PcSpeaker& operator=(const PcSpeaker&) = delete;
@@ -44,6 +47,7 @@ class PcSpeaker : public Speaker {
     // for writing. Null with a one-line message when there is none.
     static std::unique_ptr<PcSpeaker> open(const std::string& input_dir, std::string* error);
 
+    // One tone event each (0 for off); a failed write is ignored.
     void tone(unsigned hz) override { send(hz); }
     void off() override { send(0); }
     void silence() noexcept override { send(0); }
@@ -61,7 +65,7 @@ struct SpeakerPlaces {
     std::string sound_device = "default";
 };
 
-// auto, pcspkr, alsa or none.
+// Whether choice is one of auto, pcspkr, alsa or none.
 bool is_speaker_choice(const std::string& choice);
 
 // auto takes the PC speaker, else the sound card, else silence, and never

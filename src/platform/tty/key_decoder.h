@@ -13,6 +13,7 @@
 
 namespace platform {
 
+// What one call of decode_key found at the start of the input.
 struct DecodedKey {
     // Bytes taken from the input. 0: the input ends inside a sequence that
     // may still be completed; call again when more bytes came or, with
@@ -22,8 +23,9 @@ struct DecodedKey {
     uint16_t key = 0;      // BIOS key word: scan code high, character code low
 };
 
-// complete_input: no more bytes will follow soon (the time-out has passed),
-// so a lone Esc is the Esc key and a cut sequence is dropped.
+// Decodes the key at the start of the n bytes. complete_input: no more
+// bytes will follow soon (the time-out has passed), so a lone Esc is the Esc
+// key and a cut sequence is dropped.
 DecodedKey decode_key(const uint8_t* bytes, size_t n, bool complete_input);
 
 }  // namespace platform

@@ -37,7 +37,14 @@ class TtyTerminal final : public Terminal {
     TtyTerminal& operator=(const TtyTerminal&) = delete;
     ~TtyTerminal() override;  // restores the terminal if it is still taken over
 
+    // Draws the cells, cursor and border that changed since the last frame
+    // (everything after a resize), or a request to enlarge a terminal below
+    // 80 x 25. Never waits for a slow terminal: the rest of an unfinished
+    // frame goes out first and new changes wait for the next frame.
     void present(const Screen& screen) override;
+    // Reads the bytes waiting on the input, decodes the keys among them
+    // (a lone Esc once the Esc time-out has passed) through the Ctrl-] prefix
+    // into keyboard, and keeps the bytes of an unfinished sequence.
     void read_keys(Keyboard& keyboard) override;
     // Async-signal-safe and idempotent; after it, present and read_keys do
     // nothing.

@@ -78,7 +78,7 @@ class FakeSys : public platform::SerialSys {
     }
 };
 
-struct SpecCase {
+struct OptionCase {
     const char* option;
     bool ok;
     const char* device;
@@ -86,8 +86,8 @@ struct SpecCase {
     bool invert;
 };
 
-TEST(PttLineTest, SpecsNameTheDeviceTheLinesAndThePolarity) {
-    const SpecCase cases[] = {
+TEST(PttLineTest, OptionsNameTheDeviceTheLinesAndThePolarity) {
+    const OptionCase cases[] = {
         {"/dev/ttyUSB0", true, "/dev/ttyUSB0", TIOCM_RTS, false},
         {"/dev/ttyUSB0:dtr", true, "/dev/ttyUSB0", TIOCM_DTR, false},
         {"/dev/ttyS1:both:invert", true, "/dev/ttyS1", TIOCM_RTS | TIOCM_DTR, true},
@@ -98,7 +98,7 @@ TEST(PttLineTest, SpecsNameTheDeviceTheLinesAndThePolarity) {
         {"/dev/ttyS1:rts:dtr", false, "", 0, false},
         {":rts", false, "", 0, false},
     };
-    for (const SpecCase& c : cases) {
+    for (const OptionCase& c : cases) {
         SCOPED_TRACE(c.option);
         std::string device, error;
         int lines = 0;
