@@ -60,7 +60,8 @@ void connect_recogniser(unsigned char ch);
 // copied from buf_str to str, shown at row 17, column 20, and sets fl_etap2.
 void dialogue_recogniser(unsigned char ch);
 // Puts the two terminating zeros behind the word collected in word, whose
-// buffer holds capacity characters and two zeros.
+// buffer holds capacity characters and two zeros: at iz, or at capacity
+// when iz (shared by the recognisers) lies beyond it.
 void end_word(char* word, int capacity);
 
 // A command keeps two terminating zeros in buf_str: at most 38 characters.
