@@ -1,6 +1,7 @@
-// The contact being worked and the own station's texts.
+// The contact being worked and the own station's texts, and their reset.
 #include "common/contact.h"
 
-Qso qso;
-char my_name[20];
-char temper[10];
+contact::State contact::state;
+void contact::reset() {
+    state = State{};
+}

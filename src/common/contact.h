@@ -23,9 +23,22 @@ struct Qso {
     int16_t number;
 };
 
-extern Qso qso;
+namespace contact {
+// The contact and the own texts. "TERVALDO.CFG", read each time the terminal
+// starts (terminal_config's init_sys), gives their first values.
+struct State {
+    // The contact being worked, written by init_sys and by the terminal's fields and keys.
+    Qso qso = {};
+    // The own name, from init_sys.
+    char my_name[20] = {};
+    // The air temperature text, from init_sys and the terminal's temperature field.
+    char temper[10] = {};
+};
+extern State state;
+// Puts every field back to its start value.
+void reset();
+}  // namespace contact
 
-// From "TERVALDO.CFG", read each time the terminal starts (terminal_config
-// writes them; temper is also entered by a field of the terminal).
-extern char my_name[20];  // the own name
-extern char temper[10];   // the air temperature text
+inline Qso& qso = contact::state.qso;
+inline char (&my_name)[20] = contact::state.my_name;
+inline char (&temper)[10] = contact::state.temper;

@@ -2,7 +2,7 @@
 // value that is read and ignored must still have its line. A line is read
 // as at most 79 characters; the rest of a longer line counts as the next
 // line. When the file ends early, the line buffer keeps the last line read
-// and every remaining setting takes that value.
+// and every remaining setting takes that value. Owns mailbox_config::state.
 #include "common/mailbox_config.h"
 
 #include <cstdlib>
@@ -11,30 +11,10 @@
 #include "common/shared.h"
 #include "platform/pc.h"
 
-char my_call[7] = "QQ0QQ";
-char bbs_call[7] = "QQ0QQ";
-char bull_prefix[4] = "ABC";
-char my_qth[50] = "Tolvinsk";
-char LAST_MSG[50] = "FILES\\LAST.MSG";
-char LAST_BUL[50] = "FILES\\LAST.BUL";
-char LAST_BID[50] = "FILES\\LAST.BID";
-char BULL_HDR[50] = "FILES\\BULL.HDR";
-char MAIL_HDR[50] = "FILES\\mail.hdr";
-char BIDS_BUL[50] = "FILES\\BIDS.BUL";
-char INFO_HLP[50] = "HELP\\INFO.HLP";
-char SWAP_BBS[50] = "FILES\\SWAP.BBS";
-char ROUTE_MBX[50] = "FILES\\ROUTE.MBX";
-char FORWARD_MBX[50] = "FILES\\FORWARD.MBX";
-char GREETING_TXT[50] = "FILES\\PRIWET.TXT";
-char MAIL[50] = "MAIL\\";
-char HELP[50] = "HELP\\";
-char FILES[50] = "FILES\\";
-char BULLS[50] = "BULLS\\";
-char TEXT[50] = "TEXT\\";
-int16_t max_bids = 999, max_bulls = 199, max_msgs = 99, log_flag = 1, backup_flag = 1;
-int16_t mbx_text = 7, mbx_back = 1, status_text = 0, status_back = 7, user_text = 14, user_back = 1;
-int16_t monitor_text = 7, monitor_back = 1, sysop_text = 15, sysop_back = 1;
-int16_t comm_port = 0, baud_rate = 195;
+mailbox_config::State mailbox_config::state;
+void mailbox_config::reset() {
+    state = State{};
+}
 
 const char VERSION[] = "1.10";
 
@@ -61,8 +41,6 @@ const Target kTargets[37] = {
     {nullptr, 0, &sysop_text},  {nullptr, 0, &sysop_back},   {nullptr, 0, &comm_port},
     {nullptr, 0, &baud_rate},
 };
-
-DOSFILE* cfg_file = nullptr;
 
 // The standard conversion on a 16-bit machine: leading blanks skipped, an
 // optional sign, digits up to the first other character; the value wraps
@@ -119,12 +97,13 @@ const ConfigLine config_lines[37] = {
 };
 
 int learn() {
-    dos_fgets(str, 80, cfg_file);
+    dos_fgets(str, 80, mailbox_config::state.cfg_file);
     if (char* tilde = std::strchr(str, '~')) *tilde = 0;
     return 0;
 }
 
 int config() {
+    DOSFILE*& cfg_file = mailbox_config::state.cfg_file;
     cfg_file = dos_fopen("mailbox.cfg", "r");
     if (!cfg_file) return 0;
     for (const Target& t : kTargets) {

@@ -13,7 +13,8 @@
 uint16_t* popup_open(int16_t x, int16_t y, int16_t endx, int16_t endy, int16_t border);
 // Puts back the cells that popup_open kept in saved and frees the buffer.
 void popup_close(int16_t x, int16_t y, int16_t endx, int16_t endy, uint16_t* saved);
-// One line of text in a framed pop-up for one second.
+// Shows text at row x + 1, column y + 13 of a framed pop-up (as popup_open
+// takes x, y, endx, endy) for one second, then gives the cells back.
 void promt(const char* text, int16_t x, int16_t y, int16_t endx, int16_t endy);
 // Clears the receive area in its colours and puts the cursor on its last row.
 void cls_rx();

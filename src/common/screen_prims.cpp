@@ -1,14 +1,16 @@
 // The screen primitives. The direct operations address the colour text
 // buffer as the byte pairs it is made of and run on past column 79 into the
 // next row; offsets wrap within the adapter's memory, so that no position
-// handed to them can reach outside it.
+// handed to them can reach outside it. Owns screen_prims::state.
 #include "common/screen_prims.h"
 
 #include "platform/pc.h"
 #include "platform/screen.h"
 
-unsigned char* vid_mem = nullptr;
-uint16_t xx1 = 0, yy1 = 0;
+screen_prims::State screen_prims::state;
+void screen_prims::reset() {
+    state = State{};
+}
 
 static unsigned char& cell_byte(int offset) {
     return vid_mem[unsigned(offset) & (platform::kVideoBytes - 1)];

@@ -1,8 +1,7 @@
-// Definitions of the program-wide shared buffers and switches.
+// The program-wide shared buffers and switches, and their reset.
 #include "common/shared.h"
 
-char str[100];
-char string[101];  // a whole received text of 100 characters and its terminator
-char callsign[50];
-int16_t keyboard = 0;
-int16_t invalid_flag = 0;
+shared::State shared::state;
+void shared::reset() {
+    state = State{};
+}

@@ -1,6 +1,6 @@
 // The teleprinter alphabets and the shared register state. Line feed and
 // carriage return stand at codes 2 and 8, exchanged against ITA2; both ends
-// of this system use the same places.
+// of this system use the same places. Owns alphabet::state.
 #include "line/alphabet.h"
 
 const unsigned char abc_l1[32] = {0x5D, 0x54, 0x0A, 0x4F, 0x20, 0x48, 0x4E, 0x4D, 0x0D, 0x4C, 0x52,
@@ -19,8 +19,10 @@ const unsigned char abc_cif[32] = {0x5D, 0x35, 0x0A, 0x39, 0x20, 0xEF, 0x2C, 0x2
                                    0xE8, 0x38, 0x30, 0x3A, 0x3D, 0x33, 0x2B, 0xE7, 0x3F, 0x27, 0x36,
                                    0xED, 0x2F, 0x2D, 0x32, 0xEE, 0x7C, 0x37, 0x31, 0x28, 0x5B};
 
-int16_t reg_ru = 0, reg_la = 1, reg_cif = 0;
-int16_t flag_rus = 0;
+alphabet::State alphabet::state;
+void alphabet::reset() {
+    state = State{};
+}
 
 static void set_register(int shift) {
     reg_ru = shift == kShiftRu;

@@ -1,14 +1,15 @@
 // The serial port's modem lines. Every output is one write of the whole
 // modem control value; every input is one read of the modem status value.
+// Owns port_lines::state.
 #include "line/port_lines.h"
 
 #include "common/mailbox_config.h"
 #include "platform/pc.h"
 
-int16_t com_x = 0;
-int16_t com_adr1 = 764;
-int16_t com_adr2 = 766;
-int16_t prt = 0;
+port_lines::State port_lines::state;
+void port_lines::reset() {
+    state = State{};
+}
 
 namespace {
 

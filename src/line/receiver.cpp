@@ -1,7 +1,8 @@
 // The character receiver and the terminal's call recogniser. The start bit
 // is judged by the raw level whatever the receive polarity; the stop bit is
 // not examined, so the time after the fifth bit is left for the
-// recogniser, the display and the return to the start-bit wait.
+// recogniser, the display and the return to the start-bit wait. Owns
+// receiver::state.
 //
 // Each data bit is judged by 2 x skorost - 1 samples, one a millisecond,
 // taken inside its own bit: the samples of bit k come 1 to 2 x skorost - 1
@@ -21,11 +22,10 @@
 #include "line/text_transport.h"
 #include "platform/pc.h"
 
-uint16_t simw_nom = 0;
-unsigned char simwol2 = 0;
-int16_t xx0 = 3, yy0 = 0;
-int16_t fl_d = 0, fl_e = 0, fl_pus = 0, iz = 0;
-int64_t rx_deadline = 0;
+receiver::State receiver::state;
+void receiver::reset() {
+    state = State{};
+}
 ReceiverHooks receiver_hooks;
 
 namespace {

@@ -1,15 +1,16 @@
 // The line settings and their display. Each text is written as standard
 // output at the cursor, so it takes the colours of the cells it lands on.
+// Owns settings::state.
 #include "line/settings.h"
 
 #include "common/screen_prims.h"
 #include "line/alphabet.h"
 #include "platform/pc.h"
 
-int16_t skorost = 0;
-uint16_t ton = 1000;
-int16_t rew_pr = 1;
-int16_t rew_per = 1;
+settings::State settings::state;
+void settings::reset() {
+    state = State{};
+}
 
 // Every change of the speed is shown here, so the modem learns it here too.
 void izm_skor_p() {

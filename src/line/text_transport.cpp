@@ -1,7 +1,7 @@
 // The text transport and the recognisers. Every buffer has a bound: what
 // arrives beyond it is dropped, so a calling word of 18 characters, a
 // command of 38 and a text of 100 after a reset arrive whole, and nothing
-// longer can write past them.
+// longer can write past them. Owns text_transport::state.
 #include "line/text_transport.h"
 
 #include <cstring>
@@ -13,12 +13,10 @@
 #include "line/transmitter.h"
 #include "platform/pc.h"
 
-int16_t fl_r = 0, fl_y = 0, fl_c = 0, fl_m = 0;
-int16_t fl_etap0 = 0, fl_etap2 = 0;
-char buf_kor[20];
-char buf_prom[20];
-char buf_str[40];
-int16_t ii = 0;
+text_transport::State text_transport::state;
+void text_transport::reset() {
+    state = State{};
+}
 
 static_assert(sizeof string > kTextChars, "string holds a whole text and its terminator");
 

@@ -10,19 +10,58 @@
 
 #include <cstdint>
 
-extern int16_t fl_r, fl_y, fl_c, fl_m;
-extern int16_t fl_etap0;   // a call, or a free text, has been completed
-extern int16_t fl_etap2;   // a command has been completed
-extern char buf_kor[20];   // the word collected after DE
-extern char buf_prom[20];  // the word collected after R, Y and a space
-extern char buf_str[40];   // the command being collected
-extern int16_t ii;         // where the next character goes in `string`
+namespace text_transport {
+// The recognisers' patterns, their completion flags and collected words.
+struct State {
+    int16_t fl_r = 0;  // 1: an R was seen (connect_recogniser)
+    int16_t fl_y = 0;  // 1: R, then Y was seen (connect_recogniser)
+    int16_t fl_c = 0;  // 1: a C was seen (dialogue_recogniser)
+    int16_t fl_m = 0;  // 1: CM was seen (dialogue_recogniser)
+    // 1: a call or a free text completed (the recognisers set it, the mailbox clears it).
+    int16_t fl_etap0 = 0;
+    int16_t fl_etap2 = 0;  // 1: a command completed (dialogue_recogniser; the dialogue clears)
+    // The word after DE (connect_recogniser and the receiver's call recogniser).
+    char buf_kor[20] = {};
+    // The word after R, Y and a space (connect_recogniser); the terminal's caught call (priem).
+    char buf_prom[20] = {};
+    // The command being collected (dialogue_recogniser; the dialogue clears it).
+    char buf_str[40] = {};
+    // Where the next character goes in `string` (dialogue_recogniser; message entry sets 0).
+    int16_t ii = 0;
+};
+extern State state;
+// Puts every field back to its start value.
+void reset();
+}  // namespace text_transport
 
+inline int16_t& fl_r = text_transport::state.fl_r;
+inline int16_t& fl_y = text_transport::state.fl_y;
+inline int16_t& fl_c = text_transport::state.fl_c;
+inline int16_t& fl_m = text_transport::state.fl_m;
+inline int16_t& fl_etap0 = text_transport::state.fl_etap0;
+inline int16_t& fl_etap2 = text_transport::state.fl_etap2;
+inline char (&buf_kor)[20] = text_transport::state.buf_kor;
+inline char (&buf_prom)[20] = text_transport::state.buf_prom;
+inline char (&buf_str)[40] = text_transport::state.buf_str;
+inline int16_t& ii = text_transport::state.ii;
+
+// Sends strok (at most its first 99 characters) with pered_simw, then sets
+// the receive state (DTR). A key pressed meanwhile is taken: Esc stops the
+// sending after the character being sent. Returns 0.
 int line_tx(const char* strok);
+// Feeds one received character to the mailbox's call pattern: the word
+// after R, Y and a space goes to buf_prom and is shown at row 17, column 12;
+// the word after DE and a space goes to buf_kor, is shown at row 17, column
+// 2, and sets fl_etap0.
 void connect_recogniser(unsigned char ch);
+// Feeds one received character of a dialogue: it is kept in string (at ii)
+// while there is room; an equals sign outside a command sets fl_etap0; a
+// command after CMD and a space, ended by a carriage return or a comma, is
+// copied from buf_str to str, shown at row 17, column 20, and sets fl_etap2.
 void dialogue_recogniser(unsigned char ch);
 // Puts the two terminating zeros behind the word collected in word, whose
-// buffer holds capacity characters and two zeros.
+// buffer holds capacity characters and two zeros: at iz, or at capacity
+// when iz (shared by the recognisers) lies beyond it.
 void end_word(char* word, int capacity);
 
 // A command keeps two terminating zeros in buf_str: at most 38 characters.

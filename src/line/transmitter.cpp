@@ -8,7 +8,8 @@
 // rather than taken for a second digit. The text borrows buf0, so the line
 // that buf0 held is put back afterwards and a line sent from buf0 goes on
 // after the placeholder. A "%" inside a placeholder's text opens nothing:
-// a stored text holding "%1" must not expand into itself for ever.
+// a stored text holding "%1" must not expand into itself for ever. Owns
+// transmitter::state.
 #include "line/transmitter.h"
 
 #include "common/contact.h"
@@ -18,14 +19,15 @@
 #include "line/settings.h"
 #include "platform/pc.h"
 
-int16_t flag_zw = 0;
-int16_t fl_kodir = 0;
+transmitter::State transmitter::state;
+void transmitter::reset() {
+    state = State{};
+}
+
 const char buf_ry[5] = "RYRY";
 TransmitterHooks transmitter_hooks;
 
 namespace {
-
-bool expanding = false;
 
 void send_frame(int code) {
     ust_rts();
@@ -83,9 +85,9 @@ void complete_placeholder(unsigned char c) {
     if (c < '0' || c > '9') return;
     if (!transmitter_hooks.echo_placeholder) return;
     const Placeholder p = placeholder(c - '0');
-    expanding = true;
+    transmitter::state.expanding = true;
     transmitter_hooks.echo_placeholder(p.source, p.length);
-    expanding = false;
+    transmitter::state.expanding = false;
 }
 
 }  // namespace
@@ -139,7 +141,7 @@ void pered_simw(int16_t simwol) {
     const unsigned char c = uint8_t(simwol);
     if (c <= 9 || c == 27) return;
     if (c == '%') {
-        if (!expanding) fl_kodir = 1;
+        if (!transmitter::state.expanding) fl_kodir = 1;
         return;
     }
     if (fl_kodir == 1) {

@@ -11,48 +11,11 @@
 
 namespace {
 
-// The settings as the program starts, taken before any test runs (they are
-// constant-initialised).
-struct Text {
-    char* value;
-    size_t size;
-};
-#define TEXT(v)     \
-    Text {          \
-        v, sizeof v \
-    }
-const Text kTexts[20] = {TEXT(my_call),   TEXT(bbs_call),    TEXT(bull_prefix),  TEXT(my_qth),
-                         TEXT(LAST_MSG),  TEXT(LAST_BUL),    TEXT(LAST_BID),     TEXT(BULL_HDR),
-                         TEXT(MAIL_HDR),  TEXT(BIDS_BUL),    TEXT(INFO_HLP),     TEXT(SWAP_BBS),
-                         TEXT(ROUTE_MBX), TEXT(FORWARD_MBX), TEXT(GREETING_TXT), TEXT(MAIL),
-                         TEXT(HELP),      TEXT(FILES),       TEXT(BULLS),        TEXT(TEXT)};
-#undef TEXT
-int16_t* const kNumbers[17] = {&max_bids,  &max_bulls,    &max_msgs,     &log_flag,    &backup_flag,
-                               &mbx_text,  &mbx_back,     &status_text,  &status_back, &user_text,
-                               &user_back, &monitor_text, &monitor_back, &sysop_text,  &sysop_back,
-                               &comm_port, &baud_rate};
-
-struct Settings {
-    char texts[20][50];
-    int16_t numbers[17];
-};
-
-Settings take() {
-    Settings s{};
-    for (int i = 0; i < 20; ++i) std::memcpy(s.texts[i], kTexts[i].value, kTexts[i].size);
-    for (int i = 0; i < 17; ++i) s.numbers[i] = *kNumbers[i];
-    return s;
-}
-
-const Settings defaults = take();
-
 struct Config : ::testing::Test {
     test::SimMachine sim;
     void SetUp() override {
-        for (int i = 0; i < 20; ++i)
-            std::memcpy(kTexts[i].value, defaults.texts[i], kTexts[i].size);
-        for (int i = 0; i < 17; ++i) *kNumbers[i] = defaults.numbers[i];
-        std::memset(str, 0, sizeof str);
+        mailbox_config::reset();
+        shared::reset();
     }
     // A file of 37 lines "value~comment" with some lines replaced.
     std::string file(std::initializer_list<std::pair<int, std::string>> lines) {
