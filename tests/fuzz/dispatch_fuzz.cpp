@@ -57,7 +57,7 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_timing.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -134,7 +134,7 @@ void restore_store() {
 }
 
 void reset_program_state() {
-    test::reset_line_state();
+    test::fresh_station();
     std::strcpy(my_call, "QQ0QQ");
     std::strcpy(bbs_call, "QQ0QQ");
     std::strcpy(bull_prefix, "TST");

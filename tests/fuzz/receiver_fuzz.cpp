@@ -28,7 +28,7 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_timing.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ void receive(const uint8_t* data, size_t size) {
     platform::SimPort port(line, timing);
     platform::VirtualSystem system(timing, 0);
     platform::install(nullptr, &port, &timing, &system, &line);
-    test::reset_line_state();
+    test::fresh_station();
     const uint8_t how = size > 0 ? data[0] : 0;
     skorost = int16_t(5 + (how >> 2 & 7) % 7);
     rew_pr = how >> 5 & 1;

@@ -53,7 +53,7 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_timing.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/store_fixture.h"
 
 namespace {
@@ -145,7 +145,7 @@ void write_store(FuzzedDataProvider& in) {
 }
 
 void reset_program_state() {
-    test::reset_line_state();
+    test::fresh_station();
     std::strcpy(my_call, "QQ0QQ");
     std::strcpy(bbs_call, "QQ0QQ");
     std::strcpy(bull_prefix, "TST");
@@ -239,7 +239,7 @@ void check_fields() {
 
 void run(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
-    test::reset_line_state();
+    test::fresh_station();
     std::memcpy(string, data, std::min(size, sizeof string));
     parser();
     check_fields();

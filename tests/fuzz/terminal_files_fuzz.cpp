@@ -41,7 +41,7 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_timing.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "terminal/terminal_config.h"
 
 namespace {
@@ -106,12 +106,9 @@ void check_values() {
 }
 
 void reset_program_state() {
-    test::reset_line_state();
+    test::fresh_station();
     std::strcpy(my_call, "QQ0QQ");
     std::strcpy(my_qth, "Tolvinsk");
-    port[0] = my_name[0] = my_log[0] = save_fn[0] = temper[0] = 0;
-    std::memset(&disc, 0, sizeof disc);
-    nomer = 0;
 }
 
 void run(const uint8_t* data, size_t size) {

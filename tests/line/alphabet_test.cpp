@@ -3,12 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 
 namespace {
 
 struct Alphabet : ::testing::Test {
-    void SetUp() override { test::reset_line_state(); }
+    void SetUp() override { test::fresh_station(); }
 };
 
 TEST_F(Alphabet, DecodingFollowsTheRegisterAndTheDisplayAlphabet) {

@@ -9,7 +9,8 @@
 #include "line/alphabet.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
-#include "support/line_state.h"
+#include "support/frames.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 
 namespace {
@@ -45,7 +46,7 @@ struct Receiver : ::testing::Test {
     void start(const std::string& scenario) {
         sim.reset();
         sim = std::make_unique<test::SimMachine>(scenario);
-        test::reset_line_state();
+        test::fresh_station();
     }
     // Runs priem until n characters have been shown.
     std::string receive(int n) {

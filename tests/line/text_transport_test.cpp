@@ -7,14 +7,14 @@
 
 #include "common/shared.h"
 #include "line/receiver.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 
 namespace {
 
 struct Recognisers : ::testing::Test {
     test::SimMachine sim;
-    void SetUp() override { test::reset_line_state(); }
+    void SetUp() override { test::fresh_station(); }
     void connect(const std::string& text) {
         for (unsigned char c : text) connect_recogniser(c);
     }
@@ -66,7 +66,7 @@ TEST_F(Recognisers, CommandLines) {
         {"cmd r 5\r", "r 5"}, {"CMX CMD K 3,", "K 3"},
     };
     for (auto [text, command] : cases) {
-        test::reset_line_state();
+        test::fresh_station();
         dialogue(text);
         EXPECT_EQ(fl_etap2, 1) << text;
         EXPECT_STREQ(str, command) << text;
@@ -87,7 +87,7 @@ TEST_F(Recognisers, ACommandOf38CharactersArrivesWholeAndLongerOnesAreCut) {
     const std::string c38(38, 'S');
     dialogue("CMD " + c38 + "\r");
     EXPECT_EQ(std::string(str), c38);
-    test::reset_line_state();
+    test::fresh_station();
     dialogue("CMD " + std::string(60, 'S') + "\r");
     EXPECT_EQ(std::string(str), c38);
 }
@@ -96,7 +96,7 @@ TEST_F(Recognisers, AFreeTextEndsAtAnEqualsSign) {
     dialogue("HELLO ALL=");
     EXPECT_EQ(fl_etap0, 1);
     EXPECT_STREQ(string, "HELLO ALL=");
-    test::reset_line_state();
+    test::fresh_station();
     dialogue("C=");  // an open C pattern takes the equals sign
     EXPECT_EQ(fl_etap0, 0);
 }

@@ -12,8 +12,8 @@
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "logbook/logbook.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "terminal/transmit_actions.h"
 
@@ -28,7 +28,7 @@ using test::value_at;
 struct Transmitter : ::testing::Test {
     test::SimMachine sim;
     void SetUp() override {
-        test::reset_line_state();
+        test::fresh_station();
         ust_dtr();
     }
 };
@@ -111,7 +111,7 @@ TEST_F(Placeholders, DigitsSendTheirTextsCutToTheirLengths) {
          {27, 27, 4, 31, 31, 10, 21, 10, 21}},
     };
     for (const Case& c : cases) {
-        test::reset_line_state();
+        test::fresh_station();
         std::strcpy(my_call, "QQ1ABC");
         std::strcpy(qso.qth, "VERYLONGTOWNNAME");
         const size_t before = sim.trace().size();
@@ -165,7 +165,7 @@ TEST_F(Transmitter, LineTxSendsAtMost99CharactersThenReceives) {
 
 TEST(TransmitterKeys, EscapeStopsLineTxAfterTheCharacterBeingSent) {
     test::SimMachine sim("at 0.2 key Esc\nat 100 end\n");
-    test::reset_line_state();
+    test::fresh_station();
     line_tx("EEEEEEEE");
     Trace t = sim.trace();
     EXPECT_EQ(codes(t).size(), 2u);  // the Esc came during the second frame

@@ -17,6 +17,7 @@
 #include "mailbox/dialogue.h"
 #include "mailbox/mailbox_screen.h"
 #include "platform/keyboard.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_screen.h"
@@ -92,14 +93,7 @@ struct Logbook : ::testing::Test {
     test::SimMachine sim{"at 600 end\n"};
     platform::Screen& screen() { return sim.m().screen; }
 
-    void SetUp() override {
-        std::memset(&qso, 0, sizeof qso);
-        std::memset(temper, 0, sizeof temper);
-        std::memset(buf_prom, 0, sizeof buf_prom);
-        ton = 1000;
-        skorost = 11;
-        logbook::reset();
-    }
+    void SetUp() override { test::fresh_station(); }
 
     void write_log(const std::vector<Rec>& records) {
         std::string bytes;

@@ -19,8 +19,8 @@
 #include "mailbox/dialogue.h"
 #include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 
@@ -47,7 +47,7 @@ struct DeletionBase : ::testing::Test {
         max_bulls = 199;
     }
     void fresh() {
-        test::reset_line_state();
+        test::fresh_station();
         test::write_store(sim);
         max_msgs = 99;
         max_bulls = 199;
@@ -117,7 +117,7 @@ struct DeletionOnAir : DeletionBase {
     // The codes of the texts sent one transmission each, from the line
     // state every test starts with.
     std::vector<int> expected(const std::vector<const char*>& texts) {
-        test::reset_line_state();
+        test::fresh_station();
         const size_t from = sim.trace().size();
         for (const char* text : texts) line_tx(text);
         return sent_since(from);

@@ -29,8 +29,8 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "support/caller_line.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/station_run.h"
 #include "support/store_fixture.h"
@@ -76,7 +76,7 @@ struct Dialogue : ::testing::Test {
     std::unique_ptr<test::SimMachine> keys;
 
     void reset_globals() {
-        test::reset_line_state();
+        test::fresh_station();
         std::strcpy(my_call, "QQ0QQ");
         std::strcpy(bbs_call, "QQ0QQ");
         std::strcpy(bull_prefix, "TST");

@@ -28,8 +28,9 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "support/caller_line.h"
+#include "support/frames.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 
@@ -68,7 +69,7 @@ struct Entry : ::testing::Test {
     test::SimMachine& sim() { return air ? air->sim : *keys; }
 
     void globals() {
-        test::reset_line_state();
+        test::fresh_station();
         std::strcpy(my_call, "QQ1ZZ");
         std::strcpy(bbs_call, "QQ0QQ");
         std::strcpy(my_qth, "Tolvinsk");

@@ -21,8 +21,9 @@
 #include "mailbox/message_store.h"
 #include "mailbox/status_line.h"
 #include "sim/tx_decoder.h"
+#include "support/frames.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 
@@ -87,7 +88,7 @@ struct Listing : ::testing::Test {
     void start(const std::string& scenario = "") {
         sim.reset();
         sim = std::make_unique<test::SimMachine>(scenario + "at 100000 end\n");
-        test::reset_line_state();
+        test::fresh_station();
         test::write_store(*sim);
         max_bulls = 199, max_msgs = 99;
         dialogue::reset();

@@ -22,8 +22,8 @@
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
 #include "sim/tx_decoder.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "support/store_fixture.h"
 
@@ -72,7 +72,7 @@ struct Reading : ::testing::Test {
     void start() {
         sim.reset();
         sim = std::make_unique<test::SimMachine>();
-        test::reset_line_state();
+        test::fresh_station();
         test::write_store(*sim);
         max_bulls = 199, max_msgs = 99;
         dialogue::reset();

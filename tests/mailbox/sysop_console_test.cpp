@@ -20,7 +20,7 @@
 #include "mailbox/dialogue.h"
 #include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 #include "support/station_run.h"
 #include "support/store_fixture.h"
@@ -42,7 +42,7 @@ struct Console : ::testing::Test {
     void start(const std::string& key_lines, const std::string& end = "at 30 end\n") {
         sim.reset();
         sim = std::make_unique<test::SimMachine>(key_lines + end);
-        test::reset_line_state();
+        test::fresh_station();
         test::write_store(*sim);
         std::strcpy(my_call, "QQ1ZZ");
         std::strcpy(bbs_call, "QQ0QQ");
@@ -179,7 +179,7 @@ struct ConsoleFromTheMainLoop : ::testing::Test {
     std::unique_ptr<test::SimMachine> sim;
     void start(const std::string& scenario) {
         sim = std::make_unique<test::SimMachine>(scenario);
-        test::reset_line_state();
+        test::fresh_station();
         keyboard = 0;
         callsign[0] = 0;
         for (const StationFile& f : station_files()) {

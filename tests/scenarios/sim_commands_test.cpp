@@ -14,7 +14,7 @@
 #include "line/text_transport.h"
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 #include "support/station_run.h"
 
@@ -212,7 +212,7 @@ struct KeyedText : ::testing::Test {
         line_tx(text);
         return sim.read_file("tx.txt");
     }
-    void SetUp() override { test::reset_line_state(); }
+    void SetUp() override { test::fresh_station(); }
 };
 
 TEST_F(KeyedText, TheStationsFramesReadBack) {

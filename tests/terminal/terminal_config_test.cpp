@@ -12,7 +12,7 @@
 #include "common/mailbox_config.h"
 #include "line/port_lines.h"
 #include "logbook/logbook.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 #include "terminal/transmit_actions.h"
 
@@ -33,7 +33,7 @@ struct TerminalConfig : ::testing::Test {
     test::SimMachine sim;
 
     void SetUp() override {
-        test::reset_line_state();
+        test::fresh_station();
         select_port(2);
         std::strcpy(my_call, "OLD");
         std::strcpy(my_qth, "OLDTOWN");
@@ -181,7 +181,7 @@ TEST(TerminalConfigFailures, MissingOrShortFilesEndTheProgram) {
     };
     for (const FailureCase& c : cases) {
         test::SimMachine sim;
-        test::reset_line_state();
+        test::fresh_station();
         if (c.log) sim.write_file("qso_log.dat", "");
         sim.write_file("TERVALDO.CFG", c.cfg);
         EXPECT_EQ(test::exit_status_of(init_sys), c.status) << c.name;
@@ -193,7 +193,7 @@ TEST(TerminalConfigFailures, MissingOrShortFilesEndTheProgram) {
 
 TEST(TerminalConfigFailures, AMissingFileExplainsItselfAndWaitsForEnter) {
     test::SimMachine sim("at 5 key \"X\"\nat 7 key Enter\nat 100 end\n");
-    test::reset_line_state();
+    test::fresh_station();
     sim.write_file("qso_log.dat", "");
     EXPECT_EQ(test::exit_status_of(init_sys), 1);
     EXPECT_EQ(sim.timing().now_us(), 7000000);

@@ -26,7 +26,7 @@
 #include "logbook/logbook.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
-#include "support/line_state.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_screen.h"
@@ -95,7 +95,7 @@ struct TerminalLoop : ::testing::Test {
     void start(const std::string& scenario, const std::string& call = "") {
         sim.reset();
         sim = std::make_unique<test::SimMachine>(scenario);
-        test::reset_line_state();
+        test::fresh_station();
         for (const StationFile& f : station_files()) {
             std::string name = f.dos_name;
             std::replace(name.begin(), name.end(), '\\', '/');

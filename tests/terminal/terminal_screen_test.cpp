@@ -16,6 +16,7 @@
 #include "logbook/logbook.h"
 #include "platform/keyboard.h"
 #include "platform/pc.h"
+#include "support/fresh_station.h"
 #include "support/sim_machine.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_loop.h"
@@ -60,17 +61,7 @@ struct TerminalScreen : ::testing::Test {
     test::SimMachine sim;
     platform::Screen& screen() { return sim.m().screen; }
 
-    void SetUp() override {
-        std::memset(&qso, 0, sizeof qso);
-        std::memset(temper, 0, sizeof temper);
-        ton = 1000;
-        skorost = 11;
-        flag_zw = 0;
-        flag_rus = 0;
-        rew_pr = 1;
-        rew_per = 1;
-        terminal_loop::reset();
-    }
+    void SetUp() override { test::fresh_station(); }
 
     // Every cell different from its neighbours, in many colours.
     void fill_pattern() {

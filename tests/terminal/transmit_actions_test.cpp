@@ -21,8 +21,8 @@
 #include "logbook/logbook.h"
 #include "platform/machine.h"
 #include "platform/screen.h"
+#include "support/fresh_station.h"
 #include "support/keyed.h"
-#include "support/line_state.h"
 #include "support/sim_machine.h"
 #include "terminal/terminal_loop.h"
 #include "terminal/terminal_screen.h"
@@ -156,7 +156,7 @@ struct TransmitActions : ::testing::Test {
     void start(const std::string& scenario = "") {
         sim.reset();
         sim = std::make_unique<test::SimMachine>(scenario);
-        test::reset_line_state();
+        test::fresh_station();
         std::strcpy(my_call, "QQ1AB");
         std::strcpy(qso.call_sign, "QQ2XYZ");
         std::strcpy(qso.name_k, "IVAN");
