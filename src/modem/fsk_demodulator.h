@@ -111,6 +111,8 @@ class FskDemodulator {
     // them empty.
     void set_bins();
     double bin_hz(double k) const;  // bin k's offset from the nominal tones
+    // The power of the pair of bins k (mark's k and space's k) in `power`,
+    // or summed over the pairs within `reach` bins of k.
     double pair(const std::vector<double>& power, int k, int reach) const;
     // Tunes the correlators to the tones moved by the AFC offset.
     void set_tones();
@@ -119,7 +121,13 @@ class FskDemodulator {
     void push_event(double start, uint8_t level);
     // Mark energy less space energy over the bit ending at end.
     double bit_metric(double end) const;
+    // Whether the bit ending at decimated sample `end` holds the caller's
+    // power (always while the squelch is shut), so that noise after the
+    // caller stopped is not taken for a start element.
     bool carried(double end) const;
+    // The last decimated sample of the tone before the tone change near
+    // `edge` (sign +1 from mark to space, -1 back), found from the samples
+    // around it to within a few samples.
     double refine_edge(double edge, int sign) const;
     // The sum of the samples from..to (decimated, inclusive) turned down by
     // the mark or the space tone.

@@ -36,15 +36,15 @@ class WavReader {
   private:
     enum class Encoding { kPcm, kFloat };
 
-    std::FILE* file_ = nullptr;
+    std::FILE* file_ = nullptr;  // null until a file is open
     double sample_rate_ = 0;
     unsigned channels_ = 0;
-    unsigned bytes_per_sample_ = 0;
-    unsigned block_align_ = 0;
+    unsigned bytes_per_sample_ = 0;  // of one channel
+    unsigned block_align_ = 0;       // bytes of one frame, all channels
     Encoding encoding_ = Encoding::kPcm;
     uint64_t frames_ = 0;
-    uint64_t frames_left_ = 0;
-    std::vector<unsigned char> buffer_;
+    uint64_t frames_left_ = 0;           // frames of the data chunk not yet read
+    std::vector<unsigned char> buffer_;  // raw frames being decoded
 };
 
 class WavWriter {
@@ -66,14 +66,18 @@ class WavWriter {
     bool close(std::string* error);
 
   private:
+    // Writes the buffered samples to the file (noting a failure) and
+    // empties the buffer.
     void flush();
+    // Keeps errno (EIO when it is 0) in failure_ unless a failure is kept
+    // already.
     void note_failure();
 
-    std::FILE* file_ = nullptr;
-    std::string path_;
-    uint64_t samples_ = 0;
-    int failure_ = 0;  // errno of the first failed write, 0 while all went well
-    std::vector<unsigned char> buffer_;
+    std::FILE* file_ = nullptr;          // null while no file is open
+    std::string path_;                   // for close's message
+    uint64_t samples_ = 0;               // samples written, for the header's sizes
+    int failure_ = 0;                    // errno of the first failed write, 0 while all went well
+    std::vector<unsigned char> buffer_;  // samples not yet written, little-endian
 };
 
 }  // namespace platform

@@ -38,10 +38,11 @@ class Console {
     void write(const char* text);
     void write(const char* text, int length);
 
-    // Cursor relative to the window, from 1; a place outside the window is
-    // ignored.
-    int where_x() const;
-    int where_y() const;
+    // Cursor relative to the window, from 1.
+    int where_x() const;  // the column
+    int where_y() const;  // the row
+    // Moves the screen's cursor to column x, row y of the window; a place
+    // outside the window is ignored.
     void go_to(int x, int y);
 
     // The window's bounds on the screen, from 0, inclusive.
@@ -54,13 +55,13 @@ class Console {
     void reset();
 
   private:
-    Screen& screen_;
+    Screen& screen_;  // drawn on, and holds the cursor
     // 0-based, inclusive.
     int left_ = 0;
     int top_ = 0;
     int right_ = kCols - 1;
     int bottom_ = kRows - 1;
-    uint8_t attr_ = 0x07;
+    uint8_t attr_ = 0x07;  // the text attribute
 };
 
 }  // namespace platform

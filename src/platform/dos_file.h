@@ -71,21 +71,38 @@ class DosFile {
     static void close_all();
 
   private:
+    // Takes over open descriptor fd, allowed as the mode says, at disk
+    // offset `position`, and puts the file at the head of the open list.
     DosFile(int fd, bool readable, bool writable, bool append, int64_t position);
     // Every open file is on one list, for close_all.
     DosFile* prev_file_ = nullptr;
     DosFile* next_file_ = nullptr;
     static DosFile* open_files_;
+    // The current disk offset, counting what the buffer has taken or holds.
     int64_t position() const;
-    bool flush();  // writes out pending bytes; the buffer is then unused
+    // Writes out pending bytes (dropping them with the error flag set when
+    // that fails); the buffer is then unused at the current position.
+    bool flush();
+    // Makes the buffer ready for reading, flushing pending writes. False
+    // with the error flag set when closed or not opened for reading, or when
+    // the flush failed.
     bool start_reading();
+    // Makes the buffer ready for writing, flushing first and, in an
+    // appending mode, moving to the end of the file. False with the error
+    // flag set when closed or not opened for writing, or when the flush or
+    // the seek failed.
     bool start_writing();
+    // The next disk byte, refilling the buffer from the file when it is
+    // used up; -1 at the end of the file (end flag set) or on an error
+    // (error flag set).
     int raw_get();
-    bool put_text(unsigned char ch);  // LF stored as CR LF
+    // Buffers ch for writing, LF stored as CR LF, flushing a full buffer
+    // first; false when that flush fails.
+    bool put_text(unsigned char ch);
 
-    int fd_;
-    bool readable_, writable_, append_;
-    bool eof_ = false, error_ = false;
+    int fd_;                             // -1 once closed
+    bool readable_, writable_, append_;  // what the mode allows
+    bool eof_ = false, error_ = false;   // what at_end and failed report
     // One buffer for reading or writing, whichever was used last. Reading:
     // the disk bytes from buffer_pos_, next_ of fill_ taken. Writing: fill_
     // translated bytes that belong at buffer_pos_. Unused: the position is

@@ -13,14 +13,16 @@
 
 // Video BIOS, page 0: the machine's screen model (screen.h), rows and
 // columns from 0.
-uint8_t* video_memory();  // the colour text buffer, 160 bytes a row
-void bios_set_cursor_shape(uint8_t start, uint8_t end);
-void bios_set_cursor(int row, int col);
-void bios_get_cursor(int* row, int* col);  // stores the cursor's place
+uint8_t* video_memory();                                 // the colour text buffer, 160 bytes a row
+void bios_set_cursor_shape(uint8_t start, uint8_t end);  // bit 5 of start hides the cursor
+void bios_set_cursor(int row, int col);                  // moves the cursor
+void bios_get_cursor(int* row, int* col);                // stores the cursor's place
+// Scrolls the rectangle up by lines (0 clears it), the new rows in attr.
 void bios_scroll_up(int lines, uint8_t attr, int top, int left, int bottom, int right);
 uint16_t bios_read_cell();  // character low, attribute high
+// Writes ch in attr into count cells from the cursor on; the cursor stays.
 void bios_write_cell(uint8_t ch, uint8_t attr, int count);
-void bios_set_border(uint8_t colour);
+void bios_set_border(uint8_t colour);  // sets the border colour (low four bits)
 
 // Standard output: teletype output at the cursor, a line end as CR LF.
 void out_char(uint8_t ch);
@@ -73,8 +75,8 @@ void sleep_s(int seconds);
 // Clock: calendar time in seconds since 1970 from the machine's system back
 // end, and its local time and text (clock_text.h).
 int64_t clock_time();
-void clock_tzset();  // reads the time zone afresh
-void clock_local(int64_t t, struct tm* out);
+void clock_tzset();                           // reads the time zone afresh
+void clock_local(int64_t t, struct tm* out);  // stores t's local time in *out
 size_t clock_format(char* buffer, size_t size, const char* format, const struct tm* t);
 // The 24-character text and a line end, in one buffer that the next call
 // overwrites.

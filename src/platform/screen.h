@@ -47,6 +47,8 @@ class Screen {
     // Video functions 08h and 09h at the cursor: read the cell, or write ch
     // in attr into count cells from the cursor on; 09h does not move it.
     uint16_t read_cell() const;  // attribute in the high byte
+    // Runs on into the next rows and stops at the end of the screen; writes
+    // nothing while the cursor is off the screen.
     void write_cell(uint8_t ch, uint8_t attr, int count);
 
     // Video function 0Bh: the border colour, low four bits.
@@ -63,14 +65,16 @@ class Screen {
     void reset();
 
   private:
+    // Moves the cursor down a row; on the bottom row scrolls the whole
+    // screen up instead, the new row in the attribute of the cursor's cell.
     void tty_line_feed();
 
-    uint8_t mem_[kVideoBytes];
-    int row_ = 0;
+    uint8_t mem_[kVideoBytes];  // the video memory, page 0 first
+    int row_ = 0;               // the cursor, kept as given even off the screen
     int col_ = 0;
-    uint8_t cursor_start_ = 6;
+    uint8_t cursor_start_ = 6;  // the cursor shape's start and end lines
     uint8_t cursor_end_ = 7;
-    uint8_t border_ = 0;
+    uint8_t border_ = 0;  // the border colour
 };
 
 }  // namespace platform

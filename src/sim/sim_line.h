@@ -59,36 +59,48 @@ class SimLine : public TimeListener {
     int64_t next_event(int64_t now_us) override;
 
   private:
+    // When command `index` starts, given the command run last and the
+    // station's RTS (INT64_MAX for a quiet wait while the station is keyed).
     int64_t start_of(size_t index) const;
+    // Runs command c at station time t: pushes keys, sets the carrier, queues
+    // levels or a transmission, sets the decoder's listening, dumps the
+    // screen, or ends the program (status 3); sets when it started and ends.
     void run(const ScenarioCommand& c, int64_t t);
+    // Queues the remote station's frames of c's text from t (or when its
+    // queued levels end), behind a carrier lead when the carrier was down,
+    // and notes the register the transmission leaves behind.
     void send(const ScenarioCommand& c, int64_t t);
+    // Appends the UTF-8 of CP866 code ch to the keyed-text file; nothing
+    // for a negative ch. Async-signal-safe.
     void write_tx(int ch) noexcept;
+    // Tells the decoder of the register each remote transmission ended by
+    // station time t has left behind. Async-signal-safe.
     void hear_remote_shifts(int64_t t) noexcept;
 
-    Scenario scenario_;
-    const Screen* screen_ = nullptr;
-    size_t next_ = 0;          // the next command to run
-    int64_t last_start_ = 0;   // start of the command run last
-    int64_t last_finish_ = 0;  // when the command run last has finished
-    bool carrier_ = false;
-    std::vector<LevelRun> segments_;
-    size_t segment_ = 0;      // the first segment that has not ended
-    int64_t busy_until_ = 0;  // the remote station's queued levels end here
-    uint8_t control_ = 0;
-    int64_t unkeyed_since_ = 0;  // RTS went off here (while it is off)
-    TxDecoder tx_;
+    Scenario scenario_;               // the commands to run
+    const Screen* screen_ = nullptr;  // the screen to dump (null: none)
+    size_t next_ = 0;                 // the next command to run
+    int64_t last_start_ = 0;          // start of the command run last
+    int64_t last_finish_ = 0;         // when the command run last has finished
+    bool carrier_ = false;            // the remote carrier is up between levels
+    std::vector<LevelRun> segments_;  // the remote station's queued levels
+    size_t segment_ = 0;              // the first segment that has not ended
+    int64_t busy_until_ = 0;          // the remote station's queued levels end here
+    uint8_t control_ = 0;             // the modem control value written last
+    int64_t unkeyed_since_ = 0;       // RTS went off here (while it is off)
+    TxDecoder tx_;                    // decodes the station's keyed text
     // The register each remote transmission leaves behind, from its end on.
     struct RemoteShift {
-        int64_t t;
-        int code;
+        int64_t t;  // when the transmission ends
+        int code;   // its last shift code
     };
     std::vector<RemoteShift> remote_shifts_;
-    size_t remote_shift_ = 0;
-    char tx_utf8_[256][4] = {};  // UTF-8 of each code, ready before any signal
-    uint8_t tx_utf8_len_[256] = {};
-    int tx_fd_ = -1;
-    int trace_fd_ = -1;
-    int screen_fd_ = -1;
+    size_t remote_shift_ = 0;        // the first one not yet told to the decoder
+    char tx_utf8_[256][4] = {};      // UTF-8 of each code, ready before any signal
+    uint8_t tx_utf8_len_[256] = {};  // how many bytes of each are used
+    int tx_fd_ = -1;                 // the keyed-text file (-1: none)
+    int trace_fd_ = -1;              // the trace file (-1: none)
+    int screen_fd_ = -1;             // the screen dump file (-1: none)
 };
 
 // The station's serial port on the simulated line, in timing's station

@@ -36,17 +36,22 @@ class TxDecoder {
     void hear_shift(int code) noexcept { shift_ = code; }
 
   private:
+    // Samples the data bits of the frame under way whose middles fall
+    // before t, at the control value held since the last change; at the
+    // fifth ends the frame and returns character(code), else -1.
     int read_bits_before(int64_t t) noexcept;
+    // The character of a completed 5-bit code in the current register, or
+    // -1 for a shift code, which sets the register instead.
     int character(int code) noexcept;
 
-    ListenStyle style_;
-    uint8_t value_ = 0;
-    bool in_frame_ = false;
-    int64_t frame_start_ = 0;
-    ListenStyle frame_style_;
-    int bits_ = 0;
-    int code_ = 0;
-    int shift_ = kShiftLa;  // set by the last shift code
+    ListenStyle style_;        // for the frames that start from now on
+    uint8_t value_ = 0;        // the control value since the last change
+    bool in_frame_ = false;    // a frame's start bit has come
+    int64_t frame_start_ = 0;  // station time its start bit began
+    ListenStyle frame_style_;  // the style the frame is read with
+    int bits_ = 0;             // data bits read so far
+    int code_ = 0;             // those bits, the first the highest
+    int shift_ = kShiftLa;     // set by the last shift code
 };
 
 }  // namespace platform

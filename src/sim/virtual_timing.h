@@ -29,12 +29,14 @@ class VirtualTiming : public Timing {
     static constexpr int64_t kMaxPollStepUs = 50000;
 
   private:
+    // Moves now_ to target in steps, stopping at each of the listener's next
+    // events on the way and telling it the time after every step.
     void advance_to(int64_t target);
 
-    int64_t now_ = 0;
-    bool polled_last_ = false;
-    bool moved_last_ = false;
-    unsigned tone_ = 0;
+    int64_t now_ = 0;           // station time in microseconds
+    bool polled_last_ = false;  // the last call was a poll
+    bool moved_last_ = false;   // and that poll moved time on
+    unsigned tone_ = 0;         // the tone set, 0 while off
 };
 
 }  // namespace platform

@@ -57,16 +57,21 @@ class AirPort final : public Port {
     int others_level();
 
   private:
-    struct Line;
+    struct Line;  // the layout of the shared memory object
 
+    // Takes over the joined line: its object name, descriptor, mapping, and
+    // the slot taken with its generation.
     AirPort(std::string object, int fd, Line* line, int slot, uint64_t generation);
+    // Whether the process in `owner` (the slot's generation << 32 | pid)
+    // lives: asks the system when the owner changed or the last answer is
+    // old, and keeps the answer in the asked_ arrays.
     bool alive(int slot, uint64_t owner);
 
-    const std::string object_;
-    const int fd_;  // held for the lock that orders joining and leaving
-    Line* const line_;
-    const int slot_;
-    const uint64_t generation_;
+    const std::string object_;   // the shared memory object's name
+    const int fd_;               // held for the lock that orders joining and leaving
+    Line* const line_;           // the mapped line
+    const int slot_;             // this station's slot
+    const uint64_t generation_;  // this station's owner count in its slot
     // Whether the process that owned each slot lived when last asked, and
     // when that was: a slot's owner is asked again after a while, so that a
     // read costs a system call only now and then.

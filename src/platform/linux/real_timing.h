@@ -44,18 +44,22 @@ class RealTiming : public Timing {
     unsigned current_tone() const { return tone_hz_.load(std::memory_order_relaxed); }
 
   private:
+    // Waits length_ns (0 when negative) as wait_ms describes, from the
+    // previous deadline when chained, and records this deadline and the
+    // return for the next wait.
     void wait_ns(int64_t length_ns);
+    // Passes the current station time to the listener, if there is one.
     void tell_listener();
 
     static constexpr int64_t kNoChain = INT64_MIN;
 
-    int64_t start_ns_;
+    int64_t start_ns_;  // the monotonic moment of station time 0
     // The previous wait's deadline and the moment it returned, both on the
     // monotonic clock; last_deadline_ns_ is kNoChain when the next wait must
     // start from now.
     int64_t last_deadline_ns_ = kNoChain;
     int64_t last_return_ns_ = 0;
-    bool waited_since_poll_ = true;
+    bool waited_since_poll_ = true;  // a wait came since the last poll
     // Written from a signal handler by silence().
     std::atomic<unsigned> tone_hz_{0};
     static_assert(std::atomic<unsigned>::is_always_lock_free);

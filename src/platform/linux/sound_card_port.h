@@ -97,32 +97,44 @@ class SoundCardPort final : public Port {
     SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture, unsigned capture_rate,
                   snd_pcm_uframes_t capture_period, snd_pcm_t* playback, unsigned playback_rate,
                   snd_pcm_uframes_t playback_period, std::unique_ptr<PttLine> ptt);
+    // The capture thread: reads each period, demodulates it and notes each
+    // sample's level in level_ at its moment; restarts its clock after an
+    // overrun, and on a stream error calls fail and returns.
     void capture_loop();
+    // The playback thread: renders each period's tones from the keying
+    // heard at each sample's moment and writes it; unkeys the push-to-talk
+    // line once the last tone has been heard, and on a stream error calls
+    // fail and returns.
     void playback_loop();
+    // A stream has failed with ALSA error `error` in `what` ("capture",
+    // "playback"): unkeys the line and keeps the first failure for
+    // check_running. Called from the streams' threads.
     void fail(const char* what, int error) noexcept;
+    // After a stream failed or capture stalled, releases the lines and ends
+    // the program with status 2 and a message; otherwise does nothing.
     void check_running();
 
     const SoundCardSettings settings_;
     snd_pcm_t* const capture_;
     snd_pcm_t* const playback_;
-    const unsigned capture_rate_, playback_rate_;
-    const snd_pcm_uframes_t capture_period_, playback_period_;
-    std::unique_ptr<PttLine> ptt_;
-    FskDemodulator demodulator_;
-    AfskModulator modulator_;
+    const unsigned capture_rate_, playback_rate_;               // samples per second
+    const snd_pcm_uframes_t capture_period_, playback_period_;  // samples per transfer
+    std::unique_ptr<PttLine> ptt_;                              // null: no keying line
+    FskDemodulator demodulator_;                                // used by the capture thread only
+    AfskModulator modulator_;                                   // used by the playback thread only
     LevelHistory level_;  // the demodulated level, at the moments of capture
     LevelHistory keyed_;  // RTS, at the moments of the writes
     LevelHistory mark_;   // DTR, likewise
     // Orders the keying of the push-to-talk line at a write against its
     // release by the playback thread.
     std::mutex keying_;
-    std::atomic<bool> keyed_now_{false};
-    std::atomic<int64_t> unkeyed_at_ns_{0};
-    std::atomic<int64_t> last_capture_ns_{0};
-    std::atomic<double> baud_{0};
-    std::atomic<bool> stop_{false};
-    std::atomic<int> failed_error_{0};
-    std::atomic<const char*> failed_what_{nullptr};
+    std::atomic<bool> keyed_now_{false};             // RTS is on
+    std::atomic<int64_t> unkeyed_at_ns_{0};          // when RTS went off last
+    std::atomic<int64_t> last_capture_ns_{0};        // when capture last delivered samples
+    std::atomic<double> baud_{0};                    // a new bit rate for the demodulator (0: none)
+    std::atomic<bool> stop_{false};                  // the threads are to end
+    std::atomic<int> failed_error_{0};               // the first stream error (0: none)
+    std::atomic<const char*> failed_what_{nullptr};  // the stream it came from
     std::thread capture_thread_, playback_thread_;
 };
 

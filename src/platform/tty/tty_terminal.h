@@ -55,45 +55,59 @@ class TtyTerminal final : public Terminal {
     static void restore_current() noexcept;
 
   private:
+    // Keeps the descriptors and the size open() read; takes nothing over.
     TtyTerminal(int in_fd, int out_fd, int cols, int rows);
 
+    // Saves the settings, makes the terminal raw (Ctrl-C a key when keys are
+    // read here), installs the SIGWINCH handler, enters the alternate screen
+    // and becomes the current terminal. False with `error` set when the
+    // settings cannot be read or changed.
     bool take_over(std::string& error);
+    // Clears the resize flag and, when the size can be read, stores it in
+    // cols_/rows_ and asks for a full redraw.
     void check_size();
+    // Appends the bytes waiting on in_fd_ to pending_ without waiting and
+    // notes when the last one came; marks the input closed at its end or on
+    // an error.
     void pull_input();
+    // Queues frame_ behind what is still unsent and sends what it can.
     void write_frame();
+    // Writes as much of unsent_ as the terminal takes without waiting and
+    // drops that part; after a failed write drops it all and asks for a full
+    // redraw.
     void flush_unsent();
 
-    static constexpr size_t kPendingBytes = 256;
+    static constexpr size_t kPendingBytes = 256;  // the room for key bytes not yet decoded
 
-    const int in_fd_;
-    const int out_fd_;
+    const int in_fd_;   // where keys are read
+    const int out_fd_;  // where frames are drawn
     const int tty_fd_;  // where the settings are changed: the input if it is a terminal
-    const bool keys_from_terminal_;
-    bool colour_ = true;
-    int cols_;
+    const bool keys_from_terminal_;  // the input is a terminal
+    bool colour_ = true;             // colours are drawn, not only monochrome attributes
+    int cols_;                       // the terminal's size as last read
     int rows_;
 
-    std::atomic<bool> active_{false};
-    bool winch_installed_ = false;
-    struct termios saved_ {};
-    struct sigaction old_winch_ {};
+    std::atomic<bool> active_{false};  // taken over and not yet restored
+    bool winch_installed_ = false;     // old_winch_ is to be put back
+    struct termios saved_ {};          // the settings to restore
+    struct sigaction old_winch_ {};    // the SIGWINCH handler before ours
 
-    uint8_t drawn_[kRows * kRowBytes] = {};
-    bool drawn_valid_ = false;
-    bool full_redraw_ = true;
-    bool notice_shown_ = false;
-    int border_drawn_ = -1;
-    bool cursor_shown_ = false;
+    uint8_t drawn_[kRows * kRowBytes] = {};  // the cells as last drawn
+    bool drawn_valid_ = false;               // drawn_ matches the terminal
+    bool full_redraw_ = true;                // the next frame clears and draws everything
+    bool notice_shown_ = false;              // the terminal shows the enlarge request
+    int border_drawn_ = -1;                  // the border colour drawn (-1: none yet)
+    bool cursor_shown_ = false;              // the cursor is shown; where it was drawn below
     int cursor_row_ = -1;
     int cursor_col_ = -1;
-    std::string frame_;
+    std::string frame_;   // the frame being built
     std::string unsent_;  // the part of the last frame the terminal has not taken yet
 
-    bool input_open_;
-    uint8_t pending_[kPendingBytes] = {};
-    size_t pending_len_ = 0;
-    int64_t last_byte_ns_ = 0;
-    KeyPrefix key_prefix_;
+    bool input_open_;                      // more keys may come from in_fd_
+    uint8_t pending_[kPendingBytes] = {};  // bytes read and not yet decoded
+    size_t pending_len_ = 0;               // how many of pending_ are in use
+    int64_t last_byte_ns_ = 0;             // monotonic time the last byte came
+    KeyPrefix key_prefix_;                 // the Ctrl-] sequence under way
 };
 
 // The parts of drawing that need no terminal.
