@@ -67,9 +67,9 @@ class FskDemodulator {
         Complex sum() const { return sum_; }
 
       private:
-        std::vector<std::complex<float>> values_;
+        std::vector<std::complex<float>> values_;  // the last length_ values, a ring
         int length_ = 1;
-        int pos_ = 0;
+        int pos_ = 0;  // where the next value goes
         Complex sum_ = 0;
     };
 
@@ -77,9 +77,9 @@ class FskDemodulator {
     // and summed over one bit.
     struct Tone {
         explicit Tone(int capacity) : bit(capacity) {}
-        Complex phasor = 1;
-        Complex step = 1;
-        SlidingSum bit;
+        Complex phasor = 1;  // the tone's oscillator
+        Complex step = 1;    // its turn per decimated sample
+        SlidingSum bit;      // the turned-down input over one bit
     };
 
     // A level change waiting in the output queue.
@@ -133,73 +133,74 @@ class FskDemodulator {
     // the mark or the space tone.
     Complex tone_sum(bool mark, uint64_t from, uint64_t to) const;
 
-    FskParams params_;
-    double center_hz_;
-    int decimation_;
-    double rate_;  // after decimation
+    FskParams params_;  // the tones, rate and speed listened for
+    double center_hz_;  // midway between the tones: the front end turns it down to 0 Hz
+    int decimation_;    // input samples to one decimated sample
+    double rate_;       // after decimation
 
     // Front end.
-    double dc_pole_;
-    double dc_in_ = 0, dc_out_ = 0;
-    Complex lo_ = 1, lo_step_;
-    std::vector<float> taps_;
+    double dc_pole_;                      // the DC-blocking filter's pole
+    double dc_in_ = 0, dc_out_ = 0;       // its last input and output
+    Complex lo_ = 1, lo_step_;            // the oscillator at center_hz_ and its turn per sample
+    std::vector<float> taps_;             // the low-pass filter before decimation
     std::vector<float> hist_i_, hist_q_;  // twice the taps, so that a window is contiguous
-    int hist_pos_ = 0;
-    int phase_ = 0;
-    int64_t sample_ = 0;  // input samples consumed
-    int group_delay_;
+    int hist_pos_ = 0;                    // where the next sample goes in the histories
+    int phase_ = 0;                       // input samples since the last decimated one
+    int64_t sample_ = 0;                  // input samples consumed
+    int group_delay_;                     // the low-pass filter's delay, in input samples
 
     // Correlators and the history of their outputs, one entry a decimated sample.
-    Tone mark_, space_;
+    Tone mark_, space_;           // the two correlators
     std::vector<double> metric_;  // mark energy less space energy over the bit ending there
     std::vector<double> power_;   // the two energies together
     std::vector<std::complex<float>> turned_m_;  // the sample turned down by each tone
     std::vector<std::complex<float>> turned_s_;
-    uint64_t ring_mask_;
-    uint64_t index_ = 0;  // decimated samples seen
-    int bit_len_ = 1;     // samples of one bit, rounded, for the sums
-    double bit_exact_ = 1;
+    uint64_t ring_mask_;    // the histories' size less 1 (a power of two)
+    uint64_t index_ = 0;    // decimated samples seen
+    int bit_len_ = 1;       // samples of one bit, rounded, for the sums
+    double bit_exact_ = 1;  // samples of one bit, not rounded
 
     // Framing.
-    bool in_frame_ = false;
-    int bit_ = 0;
-    int bits_[7] = {};
+    bool in_frame_ = false;       // the data elements of a frame are being judged
+    int bit_ = 0;                 // the element to judge next; element 0 is the start
+    int bits_[7] = {};            // the elements judged, 1 mark
     double start_ = 0;            // the frame's start, in decimated samples
     bool stop_due_ = false;       // the stop element is still to be judged
     bool holding_space_ = false;  // a space went on through the stop element
-    bool expect_next_ = false;
-    double earliest_ = 0;
-    bool candidate_ = false;
-    uint64_t cand_at_ = 0;
-    double bit_energy_ = 0;  // the typical size of a judged element's metric
-    int pending_edge_ = -1;  // the boundary whose timing waits to be measured
-    int64_t delay_ = 0;
+    bool expect_next_ = false;    // the next frame's start is looked for right after this one
+    double earliest_ = 0;         // where the search may first place a start edge
+    bool candidate_ = false;      // the search has placed a start edge, still to be confirmed
+    uint64_t cand_at_ = 0;        // the decimated sample it was placed at
+    double bit_energy_ = 0;       // the typical size of a judged element's metric
+    int pending_edge_ = -1;       // the boundary whose timing waits to be measured
+    int64_t delay_ = 0;           // the fixed delay from input to output, in input samples
 
     // Output.
     static constexpr int kQueue = 32;
     Event queue_[kQueue] = {};
     uint32_t q_head_ = 0, q_tail_ = 0;  // running counts; the queue holds their difference
-    uint8_t level_ = 1;
+    uint8_t level_ = 1;                 // the level sent out now
 
     // AFC bins and squelch.
-    int bins_ = 0;  // for each tone: mark's fill the front of the arrays, space's follow
-    double margin_hz_ = 0;
+    int bins_ = 0;          // for each tone: mark's fill the front of the arrays, space's follow
+    double margin_hz_ = 0;  // how far the bins reach beyond the AFC's range
+    // Each bin's sum over this block, its oscillator and that one's turn per sample.
     std::vector<Complex> bin_acc_, bin_phasor_, bin_step_;
     std::vector<double> smoothed_;     // each bin's power, smoothed
     std::vector<double> block_power_;  // this block's bins, then room to find the noise
-    int block_len_;
-    int block_pos_ = 0;
-    int blocks_seen_ = 0;
-    int drop_blocks_ = 0;
-    int far_blocks_ = 0;
-    double smooth_, home_;
-    double floor_;
+    int block_len_;                    // decimated samples of one block
+    int block_pos_ = 0;                // of them taken into this block
+    int blocks_seen_ = 0;              // blocks smoothed since the bins started afresh
+    int drop_blocks_ = 0;              // blocks in a row with the caller's power fallen away
+    int far_blocks_ = 0;               // blocks in a row with the caller far from the AFC offset
+    double smooth_, home_;  // per block: the bins' smoothing, the offset's drift home while shut
+    double floor_;          // a bin's power below which it counts as silence
     double afc_hz_ = 0;
     Complex fine_acc_ = 0;  // this frame's phase turns from element to element
     Complex last_sum_ = 0;  // the last judged element's tone over its bit
     double carrier_ = 0;    // the caller's usual power over a bit, while open
-    int loss_bits_ = 0;
-    bool open_ = false;
+    int loss_bits_ = 0;     // bits in a row far below the caller's usual power
+    bool open_ = false;     // the squelch is open
 };
 
 }  // namespace platform

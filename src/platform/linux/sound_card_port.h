@@ -114,8 +114,8 @@ class SoundCardPort final : public Port {
     // the program with status 2 and a message; otherwise does nothing.
     void check_running();
 
-    const SoundCardSettings settings_;
-    snd_pcm_t* const capture_;
+    const SoundCardSettings settings_;  // the device (named in messages) and the tones
+    snd_pcm_t* const capture_;          // the open streams, closed by the destructor
     snd_pcm_t* const playback_;
     const unsigned capture_rate_, playback_rate_;               // samples per second
     const snd_pcm_uframes_t capture_period_, playback_period_;  // samples per transfer
