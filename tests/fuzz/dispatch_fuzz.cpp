@@ -45,11 +45,8 @@
 #include "fuzz/fuzz_support.h"
 #include "line/port_lines.h"
 #include "mailbox/dialogue.h"
-#include "mailbox/entry.h"
 #include "mailbox/listing.h"
 #include "mailbox/mailbox_screen.h"
-#include "mailbox/message_store.h"
-#include "mailbox/reading.h"
 #include "mailbox/status_line.h"
 #include "platform/clock_text.h"
 #include "platform/machine.h"
@@ -135,18 +132,10 @@ void restore_store() {
 
 void reset_program_state() {
     test::fresh_station();
-    std::strcpy(my_call, "QQ0QQ");
-    std::strcpy(bbs_call, "QQ0QQ");
     std::strcpy(bull_prefix, "TST");
-    std::strcpy(my_qth, "Tolvinsk");
-    max_msgs = 99, max_bulls = 199, max_bids = 999;
-    log_flag = 0, comm_port = 0;
-    mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
-    monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
+    log_flag = 0;
     last_msg = 5, last_bull = 5, last_bid = 5;
-    keyboard = 0, conn_flag = 1, bbs_flag = 0, fl_etap1 = 0, invalid_flag = 0;
-    bull_flag = 0, pointer1 = 0, pointer2 = 0;
-    fp1 = nullptr;
+    conn_flag = 1;
     std::strcpy(callsign, "QQ1ABC");
 }
 

@@ -146,16 +146,9 @@ void write_store(FuzzedDataProvider& in) {
 
 void reset_program_state() {
     test::fresh_station();
-    std::strcpy(my_call, "QQ0QQ");
-    std::strcpy(bbs_call, "QQ0QQ");
     std::strcpy(bull_prefix, "TST");
-    max_bids = 999;
-    log_flag = 0, comm_port = 0;
-    mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
-    monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
-    keyboard = 1, conn_flag = 0, bbs_flag = 0, invalid_flag = 0;
-    pointer1 = 0, pointer2 = 0;
-    fp1 = nullptr;
+    log_flag = 0;
+    keyboard = 1;
     std::strcpy(callsign, my_call);
 }
 

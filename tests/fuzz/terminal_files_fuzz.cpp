@@ -105,12 +105,6 @@ void check_values() {
     }
 }
 
-void reset_program_state() {
-    test::fresh_station();
-    std::strcpy(my_call, "QQ0QQ");
-    std::strcpy(my_qth, "Tolvinsk");
-}
-
 void run(const uint8_t* data, size_t size) {
     FuzzedDataProvider in(data, size);
     const bool no_config = in.ConsumeBool();
@@ -125,7 +119,7 @@ void run(const uint8_t* data, size_t size) {
     fs::remove(station_dir / "qso_log.dat", ignored);
     if (!no_config) write("TERVALDO.CFG", config);
     if (!no_log) write("qso_log.dat", log);
-    reset_program_state();
+    test::fresh_station();
 
     std::vector<uint16_t> answer = keys;
     answer.push_back(kKeys[0]);

@@ -40,19 +40,9 @@ struct DeletionBase : ::testing::Test {
     explicit DeletionBase(const std::string& scenario) : sim(scenario) {}
 
     void SetUp() override { fresh(); }
-    void TearDown() override {
-        keyboard = 0;
-        callsign[0] = '\0';
-        max_msgs = 99;
-        max_bulls = 199;
-    }
     void fresh() {
         test::fresh_station();
         test::write_store(sim);
-        max_msgs = 99;
-        max_bulls = 199;
-        // Other tests may have left another own callsign behind.
-        std::strcpy(my_call, "QQ0QQ");
         bbs_scr();
         ust_dtr();
         // Personal: 5 new and 6 read for the caller, 7 killed, 8 written by

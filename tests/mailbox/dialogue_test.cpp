@@ -77,15 +77,8 @@ struct Dialogue : ::testing::Test {
 
     void reset_globals() {
         test::fresh_station();
-        std::strcpy(my_call, "QQ0QQ");
-        std::strcpy(bbs_call, "QQ0QQ");
         std::strcpy(bull_prefix, "TST");
-        max_msgs = 99, max_bulls = 199, max_bids = 999;
-        log_flag = 0, comm_port = 0;
-        mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
-        monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
-        dialogue::reset();
-        keyboard = 0, invalid_flag = 0;
+        log_flag = 0;
         std::strcpy(callsign, "QQ1ABC");
     }
     // A caller QQ1ABC on the air; the scenario ends after an hour.

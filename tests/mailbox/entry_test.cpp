@@ -22,7 +22,6 @@
 #include "mailbox/dialogue.h"
 #include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
-#include "mailbox/status_line.h"
 #include "platform/cp866.h"
 #include "platform/machine.h"
 #include "sim/scenario.h"
@@ -71,15 +70,7 @@ struct Entry : ::testing::Test {
     void globals() {
         test::fresh_station();
         std::strcpy(my_call, "QQ1ZZ");
-        std::strcpy(bbs_call, "QQ0QQ");
-        std::strcpy(my_qth, "Tolvinsk");
         std::strcpy(bull_prefix, "TST");
-        max_msgs = 99, max_bulls = 199, max_bids = 999;
-        mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
-        monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
-        dialogue::reset();
-        status_line::reset();
-        invalid_flag = 0;
         bbs_scr();
         ust_dtr();
     }

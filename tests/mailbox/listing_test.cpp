@@ -90,10 +90,7 @@ struct Listing : ::testing::Test {
         sim = std::make_unique<test::SimMachine>(scenario + "at 100000 end\n");
         test::fresh_station();
         test::write_store(*sim);
-        max_bulls = 199, max_msgs = 99;
-        dialogue::reset();
-        status_line::reset();
-        keyboard = 1, invalid_flag = 0;
+        keyboard = 1;
         std::strcpy(callsign, "QQ0QQ");
         bbs_scr();
         ust_dtr();

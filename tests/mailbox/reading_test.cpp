@@ -17,7 +17,6 @@
 #include "common/shared.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
-#include "mailbox/dialogue.h"
 #include "mailbox/mailbox_screen.h"
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
@@ -74,11 +73,7 @@ struct Reading : ::testing::Test {
         sim = std::make_unique<test::SimMachine>();
         test::fresh_station();
         test::write_store(*sim);
-        max_bulls = 199, max_msgs = 99;
-        dialogue::reset();
-        keyboard = 0, invalid_flag = 0;
         std::strcpy(callsign, "QQ1AA");
-        std::strcpy(bbs_call, "QQ0QQ");
         bbs_scr();
         ust_dtr();
     }

@@ -45,13 +45,7 @@ struct Console : ::testing::Test {
         test::fresh_station();
         test::write_store(*sim);
         std::strcpy(my_call, "QQ1ZZ");
-        std::strcpy(bbs_call, "QQ0QQ");
         std::strcpy(bull_prefix, "TST");
-        max_msgs = 99, max_bulls = 199, max_bids = 999, comm_port = 0;
-        mbx_text = 7, mbx_back = 1, sysop_text = 15, sysop_back = 1;
-        monitor_text = 7, monitor_back = 1, status_text = 0, status_back = 7;
-        keyboard = 0, invalid_flag = 0;
-        callsign[0] = 0;
         bbs_scr();
         sbros_dtr_rts();
     }
@@ -180,8 +174,6 @@ struct ConsoleFromTheMainLoop : ::testing::Test {
     void start(const std::string& scenario) {
         sim = std::make_unique<test::SimMachine>(scenario);
         test::fresh_station();
-        keyboard = 0;
-        callsign[0] = 0;
         for (const StationFile& f : station_files()) {
             std::string name = f.dos_name;
             for (char& c : name)

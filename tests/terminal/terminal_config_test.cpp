@@ -50,7 +50,6 @@ struct TerminalConfig : ::testing::Test {
 };
 
 TEST_F(TerminalConfig, ElevenLinesGiveTheirValues) {
-    logbook::reset();
     ASSERT_EQ(read(lines(kGood)), -1);
     EXPECT_STREQ(port, "COM2");
     EXPECT_STREQ(my_call, "QQ1ABC");

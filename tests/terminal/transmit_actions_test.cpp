@@ -161,7 +161,6 @@ struct TransmitActions : ::testing::Test {
         std::strcpy(qso.call_sign, "QQ2XYZ");
         std::strcpy(qso.name_k, "IVAN");
         std::strcpy(qso.rst_sent, "599");
-        transmit_actions::reset();
         const char* files[][2] = {
             {"cq.msg", "CQ CQ"},   {"qrz.msg", "QRZ QRZ"}, {"eqp.msg", "RIG 5W"},
             {"my_name.msg", "OP"}, {"konec.msg", "TU 73"}, {"f5.msg", "F FIVE"},
