@@ -91,7 +91,7 @@ struct Entry : ::testing::Test {
         air = std::make_unique<CallerLine>(scenario + "at 3600 end\n");
         test::write_store(air->sim);
         globals();
-        keyboard = 0, conn_flag = 1;
+        conn_flag = 1;
         std::strcpy(callsign, "QQ1ABC");
     }
     int enter(const char* command) {
