@@ -1,7 +1,7 @@
 // Start-up and the wait loop. A call is answered only in the turn in which
-// the receiver completed it: the buffers of a finished call are never
-// cleared, and a later turn without a signal must not take them for a new
-// call.
+// the receiver completed it: the buffers of a call not addressed here are
+// kept, and a later turn without a signal must not take them for a new
+// call. A dialogue empties them when it ends.
 #include "core/main_loop.h"
 
 #include <cstring>
@@ -51,7 +51,14 @@ void station::main() {
             write_video(0, 12, " CONNECT ", 0x5A);
             fl_etap1 = 1;
         }
-        if (fl_etap1 == 1) caller();
+        if (fl_etap1 == 1)
+            // Another station called this mailbox during the dialogue, which
+            // left its call in the buffers: it is served next, as itself.
+            while (caller() == 1) {
+                std::strcpy(callsign, buf_kor);
+                write_video(0, 2, buf_kor, 0x5A);
+                write_video(0, 12, " CONNECT ", 0x5A);
+            }
         if (key_hit() && !get_dcd()) sysop();
     }
 }

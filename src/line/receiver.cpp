@@ -91,7 +91,7 @@ void call_recogniser(unsigned char c) {
     } else if (c != ' ') {
         if (iz < kWordChars) buf_kor[iz++] = char(c);
     } else {
-        end_word(buf_kor, kWordChars);
+        end_word(buf_kor, kWordChars, iz);
         std::strcpy(buf_prom, buf_kor);
         goto_xy(17, 2);
         out_printf("%s       ", buf_prom);

@@ -6,6 +6,19 @@
 // The connection log keeps the caller's callsign from the start of the
 // dialogue: the farewell clears callsign before the DISCONNECTED line is
 // composed, and a log line without the station it speaks of is useless.
+//
+// An unattended mailbox must not wait for ever for a caller who has gone:
+// a dialogue in which no command line has come for time_out seconds, with
+// or without a signal, ends as B ends it, with the farewell only while a
+// signal is there to hear it. The limit counts from the last command line,
+// renewed when its handler is done (its own sending is not the caller's
+// silence), and not from a handler that has already said the farewell.
+// Time in the sysop console does not count: the operator may open it
+// during a quiet dialogue as while waiting, and the dialogue goes on when
+// it is closed. Another station calling this mailbox while a command line
+// is awaited ends the dialogue as B does, and the new caller is served as
+// himself. At its end the recognisers are emptied, so that nothing heard
+// in the dialogue can make a later call.
 #include "mailbox/dialogue.h"
 
 #include <cstdio>
@@ -24,6 +37,7 @@
 #include "mailbox/mailbox_screen.h"
 #include "mailbox/reading.h"
 #include "mailbox/status_line.h"
+#include "mailbox/sysop_console.h"
 #include "platform/pc.h"
 
 dialogue::State dialogue::state;
@@ -64,9 +78,85 @@ void end_dialogue() {
     disscnt();
     callsign[0] = 0;
     if (log_flag) logoff();
+    clear_recognisers();
+    rx_deadline = 0;
     bbs_scr();
     statusln();
     set_colours(monitor_text, monitor_back);
+}
+
+// The end at the time limit: the caller hears why, if he is there to hear.
+void time_up() {
+    if (!get_dcd())
+        conn_flag = 0;
+    else if (conn_flag == 1)
+        line_tx("Время кончилось...\n");
+    end_dialogue();
+}
+
+// The time limit from now on.
+int64_t limit_from_now() {
+    return clock_time() + time_out + 1;
+}
+
+// The console opened during a quiet dialogue; its time is not the caller's.
+void quiet_console() {
+    const int64_t opened = clock_time();
+    sysop();
+    dialogue::state.deadline += clock_time() - opened;
+}
+
+// A whole call to this mailbox from a station other than the one served.
+bool another_caller() {
+    if (fl_call != 1) return false;
+    fl_call = 0;
+    const text_transport::State& t = text_transport::state;
+    return std::strcmp(t.w_called, my_call) == 0 && t.w_caller[0] != 0 &&
+           std::strcmp(t.w_caller, callsign) != 0;
+}
+
+enum class Heard { command, nothing, time_up, new_call };
+
+// Waits for the caller's command line by the command protocol, up to the
+// time limit, watching for another station's call; with no signal a key
+// opens the console.
+Heard await_command() {
+    std::memset(buf_str, 0, sizeof buf_str);
+    clrstrng();
+    fl_etap2 = 0;
+    if (!get_dcd()) {
+        if (key_hit()) quiet_console();
+        return Heard::nothing;
+    }
+    forget_watched_call();
+    rx_deadline = dialogue::state.deadline;
+    Heard heard = Heard::command;
+    while (fl_etap2 != 1) {
+        as_rcve3();
+        if (another_caller()) {
+            heard = Heard::new_call;
+            break;
+        }
+        if (fl_etap2 != 1 && clock_time() >= rx_deadline) {
+            heard = Heard::time_up;
+            break;
+        }
+    }
+    // A console opened meanwhile has moved the limit on.
+    dialogue::state.deadline = rx_deadline;
+    rx_deadline = 0;
+    return heard;
+}
+
+// Another station called: the dialogue ends as B ends it, and the new
+// call is left in buf_prom and buf_kor as the connect recogniser leaves one.
+void hand_over() {
+    char called[sizeof buf_prom], calling[sizeof buf_kor];
+    std::memcpy(called, text_transport::state.w_called, sizeof called);
+    std::memcpy(calling, text_transport::state.w_caller, sizeof calling);
+    end_dialogue();
+    std::memcpy(buf_prom, called, sizeof buf_prom);
+    std::memcpy(buf_kor, calling, sizeof buf_kor);
 }
 
 // One command line through the dialogue's tests; true when it was B.
@@ -132,12 +222,21 @@ void notify(const char* text) {
     if (get_dcd()) line_tx(text);
 }
 
-void receive_command() {
+bool receive_command() {
     std::memset(buf_str, 0, sizeof buf_str);
     clrstrng();
     fl_etap2 = 0;
-    if (get_dcd())
-        while (fl_etap2 != 1) as_rcve3();
+    if (!get_dcd()) return true;
+    rx_deadline = limit_from_now();
+    while (fl_etap2 != 1) {
+        as_rcve3();
+        if (fl_etap2 != 1 && clock_time() >= rx_deadline) {
+            rx_deadline = 0;
+            return false;
+        }
+    }
+    rx_deadline = 0;
+    return true;
 }
 
 int clrstrng() {
@@ -259,26 +358,38 @@ int caller() {
     str[1] = 'N';
     listmine();
 
+    dialogue::state.deadline = limit_from_now();
     for (;;) {
         x = con_wherex();
         y = con_wherey();
         get_time();
         con_gotoxy(x, y);
+        if (clock_time() >= dialogue::state.deadline) {
+            time_up();
+            return 0;
+        }
         fl_etap2 = 0;
         if (get_dcd()) {
             sleep_s(2);
             line_tx("BBS:...\n");
         }
         invalid_flag = 0;
-        std::memset(buf_str, 0, sizeof buf_str);
-        clrstrng();
-        if (get_dcd())
-            while (fl_etap2 != 1) as_rcve3();
+        const Heard heard = await_command();
+        if (heard == Heard::time_up) {
+            time_up();
+            return 0;
+        }
+        if (heard == Heard::new_call) {
+            hand_over();
+            return 1;
+        }
+        if (heard == Heard::command) dialogue::state.deadline = limit_from_now();
         sleep_s(3);
         std::strcpy(str, buf_str);
         upcase_str();
         if (dispatch()) return 0;
         if (str[0] == 0) invalid_flag = 1;
         if (invalid_flag == 0) invalid();
+        if (heard == Heard::command && conn_flag == 1) dialogue::state.deadline = limit_from_now();
     }
 }

@@ -29,6 +29,10 @@ struct State {
     // The caller's callsign as logon found it, for the DISCONNECTED line
     // that logoff writes after the farewell has cleared callsign.
     char logged_call[sizeof callsign] = {};
+    // When the dialogue gives the caller up (calendar time): time_out
+    // seconds and one after his last command line or its handler's end;
+    // caller sets and renews it, a console opened meanwhile moves it on.
+    int64_t deadline = 0;
 };
 extern State state;
 // Puts every field back to its start value.
@@ -48,9 +52,14 @@ inline int& y = dialogue::state.y;
 // greeting, the welcome file and the caller's new messages go on the air.
 // Then each turn redraws the clock, asks "BBS:..." and takes a command line
 // while the signal is present, and runs the command's handler, answering a
-// command it does not know with invalid. Returns 0 only after B: the
-// farewell (disscnt), callsign cleared, the DISCONNECTED line when log_flag
-// is set, the mailbox screen and status line redrawn, the monitor colours.
+// command it does not know with invalid; with no signal a key opens the
+// sysop console. It ends after B, when no command line has come for
+// time_out seconds ("Время кончилось..." and the farewell only while a
+// signal is present), or when another station calls my_call: the farewell
+// (disscnt), callsign cleared, the DISCONNECTED line when log_flag is set,
+// the recognisers emptied, the mailbox screen and status line redrawn, the
+// monitor colours. Returns 1 when another station's call ended it (that
+// call is then in buf_prom and buf_kor), otherwise 0.
 int caller();
 // The farewell, only while a caller is connected (conn_flag): clears
 // conn_flag, bbs_flag and fl_etap1, and after 1 s sends "Работа окончена.
@@ -107,8 +116,9 @@ void help_kill_and_list_tests();
 void read_and_send_tests();
 // Reads one command line from the caller into str by the command protocol:
 // buf_str, str and fl_etap2 cleared, then the receiver until a line came;
-// nothing is received while there is no signal.
-void receive_command();
+// nothing is received while there is no signal. False when no line came
+// within time_out seconds (a console opened meanwhile not counted).
+bool receive_command();
 
 // The connection log of the station directory.
 constexpr const char* kConnectionLog = "connect.log";

@@ -16,6 +16,7 @@
 #include "common/mailbox_config.h"
 #include "common/shared.h"
 #include "line/port_lines.h"
+#include "line/text_transport.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/message_store.h"
 #include "mailbox/status_line.h"
@@ -132,10 +133,14 @@ int list() {
     list10();
     for (;;) {
         reply(keyboard == 1 ? "\rПродолжить ? >" : "\rПродолжить ? : ");
-        if (keyboard == 1)
+        if (keyboard == 1) {
             getkeys();
-        else if (get_dcd())
-            receive_command();
+        } else if (!receive_command()) {
+            close_bull_index();
+            line_tx("Время кончилось...\n");
+            disscnt();
+            return 0;
+        }
         upcase_str();
         if (!get_dcd() && keyboard == 0) {
             close_bull_index();

@@ -30,7 +30,8 @@ inline int16_t& pointer2 = listing::state.pointer2;
 // the caller (receive_command) into str; Y or L gives the next page. An
 // answer N sets invalid_flag; any other stays in str for the command tests
 // after L. With neither the keyboard (keyboard 0) nor a signal left, the
-// listing ends with the farewell (disscnt). Refreshes last_bull from its
+// listing ends with the farewell (disscnt); a caller who sends no answer
+// for time_out seconds gets "Время кончилось..." and the farewell. Refreshes last_bull from its
 // counter file and clears str before the first page. Returns 0.
 int list();
 // One page of the walk: the heading and up to 10 rows, going on below
