@@ -3,9 +3,14 @@
 // and leaves a slot that reads as killed.
 //
 // Every field of the index record is cut to its width, so that a record is
-// always 78 characters and never spills into the next slot: the author (a
-// caller's callsign may be longer than 6), a subject with line ends in it,
-// and the message numbers, whose limits are held to 999.
+// always 78 characters and never spills into the next slot: a subject with
+// line ends in it, and the message numbers, whose limits are held to 999.
+//
+// Callsigns are compared whole, and the record keeps 6 characters of each:
+// an addressee or an author cut to 6 would be another station, who could
+// read, list or kill the message. So entry to an addressee longer than 6
+// characters (a hyphen suffix aside), and any entry by a caller whose
+// callsign is longer, is refused before anything is given out or written.
 //
 // A caller who falls silent: a line not complete time_out seconds after it
 // was asked for ends the entry as a lost signal does, after the message of
@@ -40,10 +45,13 @@ namespace {
 // Where the entry's local time is kept.
 struct tm* const ptr = &entry::state.ptr_tm;
 constexpr int16_t kHighestNumber = 999;  // the record's number field holds 3 digits
+constexpr size_t kCallChars = 6;         // the record's to, at and from fields
 
 // Takes a callsign field of at most 6 characters from str at *p into
-// field (7 bytes). Returns false when the end of the line ended the parse.
-bool take_field(int* p, char* field, char stop) {
+// field (7 bytes); *too_long is set when more characters follow the sixth
+// than a hyphen suffix. Returns false when the end of the line ended the
+// parse.
+bool take_field(int* p, char* field, char stop, bool* too_long) {
     std::memset(field, 0, 7);
     int n = 0;
     while (n < 6) {
@@ -62,6 +70,8 @@ bool take_field(int* p, char* field, char stop) {
     if (str[*p] == '-') {
         ++*p;
         for (int k = 0; k < 2 && str[*p] && str[*p] != ' ' && str[*p] != stop; ++k) ++*p;
+    } else if (str[*p] != 0 && str[*p] != ' ' && str[*p] != stop) {
+        *too_long = true;
     }
     return true;
 }
@@ -70,7 +80,8 @@ void skip_blanks(int* p) {
     while (str[*p] == ' ') ++*p;
 }
 
-void parse_command() {
+// Cuts the command line; false when its addressee does not fit its field.
+bool parse_command() {
     for (char* c = str; *c; ++c)
         if (*c == 0x1A) *c = ' ';
     type[0] = str[1] == ' ' ? 0 : str[1];
@@ -78,14 +89,17 @@ void parse_command() {
     if (str[1] == 'B') bull_flag = 1;
     int p = str[1] == ' ' ? 1 : 2;
     skip_blanks(&p);
-    if (!take_field(&p, to, '@')) return;
+    bool too_long = false;
+    if (!take_field(&p, to, '@', &too_long)) return true;
+    if (too_long) return false;
     skip_blanks(&p);
     while (str[p] == '@') ++p;
     skip_blanks(&p);
-    if (str[p] == 0) return;
-    if (!take_field(&p, at, '$')) return;
+    if (str[p] == 0) return true;
+    if (!take_field(&p, at, '$', &too_long)) return true;
     skip_blanks(&p);
     if (str[p] == '$') bull_flag = 1;
+    return true;
 }
 
 // More than time_out seconds since the line was asked for, not counting a
@@ -157,7 +171,14 @@ int send() {
     bull_flag = 0;
     std::memset(to, 0, sizeof to);
     std::memset(at, 0, sizeof at);
-    parse_command();
+    if (std::strlen(callsign) > kCallChars) {
+        reply("\rК сожалению Ваш позывной длиннее 6 знаков. Сообщение не принято.\n");
+        return 0;
+    }
+    if (!parse_command()) {
+        reply("\rК сожалению адрес длиннее 6 знаков. Сообщение не принято.\n");
+        return 0;
+    }
     if (!take_subject()) return 0;
 
     int16_t n;

@@ -26,7 +26,9 @@ void reset();
 inline int16_t& bull_flag = entry::state.bull_flag;
 
 // S, SB and SP: sets invalid_flag, cuts the addressee, mailbox and bulletin
-// mark from str, asks for the subject (typed at the console; on the air
+// mark from str (an addressee or a callsign of the user longer than 6
+// characters is refused with a reply, and nothing more is done), asks for
+// the subject (typed at the console; on the air
 // received up to its equals sign, echoed in the window and on the line).
 // Gives out the next message or bulletin number from its counter file (and
 // a BID number for a bulletin), marks its slot "KK", then takes the text

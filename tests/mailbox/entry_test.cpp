@@ -129,9 +129,7 @@ TEST_F(Entry, TheCommandLineNamesTheAddresseeTheMailboxAndTheKind) {
         {"SP QQ1AA@QQ0QQ", false, 'P', 'N', "QQ1AA", "QQ0QQ"},
         {"SP QQ1AA @@ QQ0QQ", false, 'P', 'N', "QQ1AA", "QQ0QQ"},
         {"SP QQ1AA\x1AQQ0QQ", false, 'P', 'N', "QQ1AA", "QQ0QQ"},
-        // Beyond six characters an addressee starts the mailbox field,
-        // except for a hyphen and at most two more characters.
-        {"SP QQ1ABCDE", false, 'P', 'N', "QQ1ABC", "DE"},
+        // Six characters and a hyphen suffix fit the field.
         {"SP QQ1ABC-12 @ QQ0QQ", false, 'P', 'N', "QQ1ABC", "QQ0QQ"},
         // Mail to the mailbox goes to its operator.
         {"SP QQ0QQ", false, 'P', 'N', "QQ1ZZ", ""},
@@ -316,14 +314,45 @@ TEST_F(Entry, TheBidListPositionIsTheBidCounter) {
     EXPECT_EQ(slot(kBullHdr, 3).substr(63, 12), bid_at(1).substr(0, 12));
 }
 
+TEST_F(Entry, ACallsignThatDoesNotFitItsFieldIsRefused) {
+    // Cut to 6 characters, the addressee or the author would be another
+    // station: nothing is given out or written, and the user is told why.
+    const std::string address = "\rК сожалению адрес длиннее 6 знаков. Сообщение не принято.\n";
+    const std::string author =
+        "\rК сожалению Ваш позывной длиннее 6 знаков. Сообщение не принято.\n";
+    struct Case {
+        const char* caller;
+        const char* line;
+        const std::string& reply;
+    };
+    const Case cases[] = {
+        {"QQ1ABC", "SP QQ2XYZW", address},     {"QQ1ABC", "SP QQ1ABCDE @ QQ0QQ", address},
+        {"QQ1ABC", "SB ALLSTATIONS", address}, {"QQ1ABCDEFG", "SP QQ2XYZ", author},
+        {"QQ1ABCDEFG", "SB ALL", author},
+    };
+    for (const Case& c : cases) {
+        on_air("carrier on\n");
+        std::strcpy(callsign, c.caller);
+        EXPECT_EQ(enter(c.line), -1) << c.line;
+        EXPECT_EQ(air->sent(), test::heard(c.reply)) << c.line;
+        EXPECT_EQ(invalid_flag, 1) << c.line;
+        EXPECT_EQ(conn_flag, 1) << c.line;
+        EXPECT_EQ(sim().read_file("FILES/last.msg"), "0\r\n") << c.line;
+        EXPECT_EQ(sim().read_file("FILES/last.bul"), "0\r\n") << c.line;
+        EXPECT_EQ(slot(kMailHdr, 1), "") << c.line;
+        EXPECT_EQ(slot(kBullHdr, 1), "") << c.line;
+        EXPECT_EQ(body(false, 1), "") << c.line;
+        EXPECT_EQ(body(true, 1), "") << c.line;
+    }
+}
+
 TEST_F(Entry, ARecordNeverOutgrowsItsSlot) {
-    // A long callsign as the author and a subject with line ends in it.
+    // A subject with line ends in it.
     const std::string next = test::record_text(2, 'P', 'Y', "QQ3CC", "", "QQ4DD", "Next");
     on_air("carrier on\n" +
            caller_sends("\r\nSub\r\nject line that runs on well past forty characters=") +
            caller_sends("\r\n/EX="));
     test::write_record(air->sim, kMailHdr, 2, 'P', 'Y', "QQ3CC", "", "QQ4DD", "Next");
-    std::strcpy(callsign, "QQ1ABCDEFGHIJKLMNOPQ");
     EXPECT_EQ(enter("SP QQ2BB"), -1);
     const std::string record = slot(kMailHdr, 1);
     ASSERT_EQ(record.size(), 80u);
@@ -333,7 +362,7 @@ TEST_F(Entry, ARecordNeverOutgrowsItsSlot) {
     EXPECT_EQ(record.substr(63, 6), "TST059");
     EXPECT_EQ(record.substr(75), "---\r\n");
     EXPECT_EQ(slot(kMailHdr, 2), next + "\r\n");
-    EXPECT_TRUE(ends_with(body(false, 1), "\r\nQQ1ABCDEFGHIJKLMNOPQ @ QQ0QQ\r\n"));
+    EXPECT_TRUE(ends_with(body(false, 1), "\r\nQQ1ABC @ QQ0QQ\r\n"));
 }
 
 TEST_F(Entry, AConsoleOpenedInTheMiddleKeepsTheCallersEntry) {
