@@ -1,0 +1,115 @@
+// Callers who go without B and callers who come while the mailbox is busy,
+// from the air: the time limit of a dialogue, a stranger's CQ after a
+// dialogue, a second station calling during a quiet dialogue, the console
+// opened meanwhile, and callsigns longer than the index keeps. Checked on
+// what was keyed, the connection log and the store's files.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "platform/cp866.h"
+#include "support/keyed.h"
+#include "support/station_run.h"
+
+namespace {
+
+const char* const kFarewell = "\nРабота окончена. 73...\n";
+const char* const kTimeIsUp = "Время кончилось...\n";
+
+// What the station keyed, code page 866 as the literals of this file.
+std::string keyed(const test::StationRun& run) {
+    return platform::utf8_to_cp866(run.tx);
+}
+
+size_t count(const std::string& s, const std::string& piece) {
+    size_t n = 0;
+    for (size_t at = s.find(piece); at != std::string::npos; at = s.find(piece, at + 1)) ++n;
+    return n;
+}
+
+std::string record(int n, char type, char status, const char* to, const char* from,
+                   const char* subject) {
+    char line[100];
+    std::snprintf(line, sizeof line, "%3d%1c%1c%-6s%-6s%-6s%-40s%3s%03d%02d%02d%02d---\r\n", n,
+                  type, status, to, "", from, subject, "ABC", 59, 11, 0, 0);
+    return line;
+}
+
+// A store holding a new private message A1 for QQ1ABC.
+std::map<std::string, std::string> mail_for_qq1abc() {
+    return {{"FILES/mail.hdr",
+             std::string(80, '\0') + record(1, 'P', 'N', "QQ1ABC", "QQ3CCC", "Private")},
+            {"FILES/last.msg", "1\r\n"},
+            {"MAIL/MSG1.MAI", "R:2026-03-01/11:00MSK\r\n\r\nSecret words\r\nQQ3CCC @ QQ0QQ\r\n"}};
+}
+
+// The connection log's lines without their date and time.
+std::vector<std::string> log_lines(const test::StationRun& run) {
+    std::vector<std::string> lines;
+    const std::string log = run.file("connect.log");
+    for (size_t from = 0, end; (end = log.find("\r\n", from)) != std::string::npos; from = end + 2)
+        lines.push_back(log.substr(from + 24, end - from - 24));
+    return lines;
+}
+
+TEST(Callers, ACallerWhoGoesWithoutByeIsGivenUpAndTheNextIsServedAsHimself) {
+    // QQ1ABC falls silent: his carrier drops, or stays on with nothing
+    // sent. An hour later QQ2XYZ calls, and QQ1ABC's private mail stays
+    // his.
+    struct Case {
+        const char* how;
+        bool farewell;         // a signal is still there to hear it
+        const char* given_up;  // the DISCONNECTED line's time
+    };
+    // The reply to LN ends at 12:02:05; the limit runs out 240 seconds
+    // later, and the farewell takes its time on the air.
+    for (const Case& c : {Case{"carrier off", false, "Sun Mar  1 12:06:06 2026"},
+                          Case{"carrier on", true, "Sun Mar  1 12:06:18 2026"}}) {
+        const test::StationRun run =
+            test::run_station(std::string("clock 2026-03-01 12:00:00\n"
+                                          "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+                                          "quiet 4 send \"CMD LN\\r\"\n"
+                                          "quiet 4 ") +
+                                  c.how +
+                                  "\n"
+                                  "at 3600 send \"RYRYRY QQ0QQ QQ0QQ DE QQ2XYZ \"\n"
+                                  "quiet 4 send \"CMD R A1\\r\"\n"
+                                  "quiet 4 send \"CMD K A1\\r\"\n"
+                                  "quiet 4 send \"CMD LM\\r\"\n"
+                                  "quiet 4 send \"CMD B\\r\"\n"
+                                  "quiet 4 end\n",
+                              mail_for_qq1abc());
+        ASSERT_EQ(run.status, 3) << c.how << run.error_output;
+        const std::string tx = keyed(run);
+        const size_t second = tx.find(test::heard("\n  Привет, QQ2XYZ... "));
+        ASSERT_NE(second, std::string::npos) << c.how << tx;
+        const std::string first = tx.substr(0, second);
+        EXPECT_EQ(first.size() - first.rfind(test::heard("BBS:...\n")),
+                  test::heard(std::string("BBS:...\n") +
+                              (c.farewell ? std::string(kTimeIsUp) + kFarewell : ""))
+                      .size())
+            << c.how << first;
+        const std::string to_second = tx.substr(second);
+        for (const char* reply :
+             {"\rMsg A1 не найдено.\n", "\rВы не можете удалять сообщение A1.\n",
+              "\rНовой почты для Вас нет.\n", kFarewell})
+            EXPECT_EQ(count(to_second, test::heard(reply)), reply[1] == 'Н' ? 2u : 1u)
+                << c.how << reply << to_second;
+        EXPECT_EQ(tx.find(test::heard("Secret")), std::string::npos) << c.how;
+
+        EXPECT_EQ(run.file("FILES/mail.hdr"), mail_for_qq1abc()["FILES/mail.hdr"]) << c.how;
+        const std::string log = run.file("connect.log");
+        EXPECT_EQ(log.substr(0, 24), "Sun Mar  1 12:00:07 2026") << c.how << log;
+        EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), c.given_up) << c.how << log;
+        EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                      "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                      "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                                      "  *** CONNECTED с ---> QQ2XYZ, на порту 1.",
+                                      "  *** DISCONNECTED c QQ2XYZ, на порту 1.",
+                                  }))
+            << c.how << log;
+    }
+}
+
+}  // namespace
