@@ -16,9 +16,9 @@
 // Time in the sysop console does not count: the operator may open it
 // during a quiet dialogue as while waiting, and the dialogue goes on when
 // it is closed. Another station calling this mailbox while a command line
-// is awaited ends the dialogue as B does, and the new caller is served as
-// himself. At its end the recognisers are emptied, so that nothing heard
-// in the dialogue can make a later call.
+// is awaited ends the dialogue as B does (the signal is the new caller's,
+// so no farewell goes over it), and the new caller is served as himself. At its end the recognisers
+// are emptied, so that nothing heard in the dialogue can make a later call.
 #include "mailbox/dialogue.h"
 
 #include <cstdio>
@@ -148,12 +148,15 @@ Heard await_command() {
     return heard;
 }
 
-// Another station called: the dialogue ends as B ends it, and the new
-// call is left in buf_prom and buf_kor as the connect recogniser leaves one.
+// Another station called: the dialogue ends as B ends it, but without the
+// farewell, which would go over the new caller's call to a station that is
+// no longer on the air. The new call is left in buf_prom and buf_kor as the
+// connect recogniser leaves one.
 void hand_over() {
     char called[sizeof buf_prom], calling[sizeof buf_kor];
     std::memcpy(called, text_transport::state.w_called, sizeof called);
     std::memcpy(calling, text_transport::state.w_caller, sizeof calling);
+    conn_flag = 0;
     end_dialogue();
     std::memcpy(buf_prom, called, sizeof buf_prom);
     std::memcpy(buf_kor, calling, sizeof buf_kor);

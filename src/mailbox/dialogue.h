@@ -55,8 +55,8 @@ inline int& y = dialogue::state.y;
 // command it does not know with invalid; with no signal a key opens the
 // sysop console. It ends after B, when no command line has come for
 // time_out seconds ("Время кончилось..." and the farewell only while a
-// signal is present), or when another station calls my_call: the farewell
-// (disscnt), callsign cleared, the DISCONNECTED line when log_flag is set,
+// signal is present), or when another station calls my_call (no farewell
+// then): the farewell (disscnt), callsign cleared, the DISCONNECTED line when log_flag is set,
 // the recognisers emptied, the mailbox screen and status line redrawn, the
 // monitor colours. Returns 1 when another station's call ended it (that
 // call is then in buf_prom and buf_kor), otherwise 0.

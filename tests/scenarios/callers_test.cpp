@@ -112,4 +112,78 @@ TEST(Callers, ACallerWhoGoesWithoutByeIsGivenUpAndTheNextIsServedAsHimself) {
     }
 }
 
+TEST(Callers, AStrangersCqAfterADialogueIsNotAnswered) {
+    // The finished call to this mailbox is forgotten with its dialogue, so
+    // the DE of an ordinary CQ does not make a new one.
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 10 send \"CQ CQ DE QQ7ZZZ QQ7ZZZ K \"\n"
+        "quiet 10 carrier off\n"
+        "quiet 60 dump\n");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string tx = keyed(run);
+    const std::string farewell = test::heard(kFarewell);
+    ASSERT_GE(tx.size(), farewell.size());
+    EXPECT_EQ(tx.substr(tx.size() - farewell.size()), farewell) << tx;
+    EXPECT_EQ(count(tx, test::heard("Привет")), 1u) << tx;
+    EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                  "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                  "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                              }));
+    ASSERT_FALSE(run.dumps.empty());
+    // The stranger is seen on the title bar, with no CONNECT mark.
+    EXPECT_EQ(run.dumps[0].text(0, 0, 21), "  QQ7ZZZ             ");
+    EXPECT_EQ(run.dumps[0].text(24, 9, 53),
+              test::utf8(u8" -----------   BBS ждет вызова для connect --------- "));
+}
+
+TEST(Callers, AStationCallingDuringAQuietDialogueIsServedAsItself) {
+    // QQ1ABC goes quiet; QQ2XYZ calls the mailbox a minute later. QQ1ABC's
+    // dialogue ends as B ends it, and QQ2XYZ is greeted, reads his own mail
+    // and not QQ1ABC's.
+    std::map<std::string, std::string> files = mail_for_qq1abc();
+    files["FILES/mail.hdr"] += record(2, 'P', 'N', "QQ2XYZ", "QQ3CCC", "Yours");
+    files["FILES/last.msg"] = "2\r\n";
+    files["MAIL/MSG2.MAI"] = "R:2026-03-01/11:00MSK\r\n\r\nFor QQ2XYZ\r\nQQ3CCC @ QQ0QQ\r\n";
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 carrier off\n"
+        "quiet 60 carrier on\n"
+        "quiet 4 send \"RYRYRY QQ0QQ QQ0QQ DE QQ2XYZ QQ2XYZ K \"\n"
+        "quiet 4 send \"CMD R A1\\r\"\n"
+        "quiet 4 send \"CMD RN\\r\"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 4 end\n",
+        files);
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string tx = keyed(run);
+    const size_t second = tx.find(test::heard("\n  Привет, QQ2XYZ... "));
+    ASSERT_NE(second, std::string::npos) << tx;
+    // No farewell goes over the new caller's call: his greeting follows
+    // the prompt that he answered with it.
+    const std::string before = test::heard("BBS:...\n");
+    ASSERT_GE(second, before.size()) << tx;
+    EXPECT_EQ(tx.substr(second - before.size(), before.size()), before) << tx;
+    EXPECT_EQ(count(tx, test::heard(kFarewell)), 1u) << tx;
+    const std::string to_second = tx.substr(second);
+    EXPECT_NE(to_second.find(test::heard("\rMsg A1 не найдено.\n")), std::string::npos)
+        << to_second;
+    EXPECT_EQ(count(to_second, test::heard("For QQ2XYZ")), 1u) << to_second;
+    EXPECT_EQ(tx.find(test::heard("Secret")), std::string::npos) << tx;
+
+    std::string hdr = files["FILES/mail.hdr"];
+    hdr[164] = 'Y';  // A2 read by QQ2XYZ
+    EXPECT_EQ(run.file("FILES/mail.hdr"), hdr);
+    EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                  "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                  "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                                  "  *** CONNECTED с ---> QQ2XYZ, на порту 1.",
+                                  "  *** DISCONNECTED c QQ2XYZ, на порту 1.",
+                              }))
+        << run.file("connect.log");
+}
+
 }  // namespace
