@@ -186,4 +186,95 @@ TEST(Callers, AStationCallingDuringAQuietDialogueIsServedAsItself) {
         << run.file("connect.log");
 }
 
+TEST(Callers, TheConsoleOpensDuringAQuietDialogueAndTheDialogueGoesOn) {
+    // QQ1ABC's carrier drops during the greeting, which ends at 12:01:02,
+    // so the dialogue never prompts. The operator opens the console at
+    // 12:01:20 and closes it 200 seconds later: the dialogue goes on, and
+    // is given up 240 seconds of the caller's own silence after the
+    // greeting, not at 12:05:03 as without the console.
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "at 30 carrier off\n"
+        "at 80 key \"l\"\n"
+        "at 180 dump\n"
+        "at 280 key \"m\" Enter \"b\" Enter\n"
+        "at 800 end\n");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    ASSERT_FALSE(run.dumps.empty());
+    const test::ScreenDump& console = run.dumps[0];
+    EXPECT_EQ(console.text(3, 0, 49),
+              test::utf8(u8"     Привет, QQ0QQ! Здесь персональный BBS QQ0QQ."));
+    EXPECT_EQ(console.text(24, 9, 12), test::utf8(u8" >>>>>>>>>  "));
+    const std::string tx = keyed(run);
+    EXPECT_EQ(count(tx, test::heard(kFarewell)), 0u) << tx;
+    EXPECT_EQ(count(tx, test::heard("BBS:...")), 0u) << tx;
+    const std::string log = run.file("connect.log");
+    EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                  "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                  "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                              }))
+        << log;
+    EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), "Sun Mar  1 12:08:27 2026") << log;
+}
+
+TEST(Callers, CallsignsLongerThanTheIndexKeepsAreRefused) {
+    // QQ1ABC leaves mail for QQ2XYZ after his SP QQ2XYZW was refused;
+    // QQ2XYZW can neither read, list, kill nor write; QQ2XYZ reads his own.
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 send \"CMD SP QQ2XYZW\\r\"\n"
+        "quiet 4 send \"CMD SP QQ2XYZ\\r\"\n"
+        "quiet 4 send \"\\r\\nHello=\"\n"
+        "quiet 4 send \"\\r\\nFor you alone=\"\n"
+        "quiet 4 send \"\\r\\n/EX=\"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 4 send \"RYRYRY QQ0QQ QQ0QQ DE QQ2XYZW \"\n"
+        "quiet 4 send \"CMD LM\\r\"\n"
+        "quiet 4 send \"CMD R A1\\r\"\n"
+        "quiet 4 send \"CMD K A1\\r\"\n"
+        "quiet 4 send \"CMD SP QQ1ABC\\r\"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 4 send \"RYRYRY QQ0QQ QQ0QQ DE QQ2XYZ \"\n"
+        "quiet 4 send \"CMD RN\\r\"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 4 end\n");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string tx = keyed(run);
+    const size_t first = tx.find(test::heard("\n  Привет, QQ1ABC... "));
+    const size_t second = tx.find(test::heard("\n  Привет, QQ2XYZW... "));
+    const size_t third = tx.find(test::heard("\n  Привет, QQ2XYZ... "));
+    ASSERT_NE(first, std::string::npos) << tx;
+    ASSERT_NE(second, std::string::npos) << tx;
+    ASSERT_NE(third, std::string::npos) << tx;
+    const std::string to_first = tx.substr(first, second - first);
+    const std::string to_second = tx.substr(second, third - second);
+    const std::string to_third = tx.substr(third);
+    EXPECT_NE(
+        to_first.find(test::heard(
+            "BBS:...\n\rК сожалению адрес длиннее 6 знаков. Сообщение не принято.\nBBS:...\n")),
+        std::string::npos)
+        << to_first;
+    for (const char* reply :
+         {"\rНовой почты для Вас нет.\n", "\rMsg A1 не найдено.\n",
+          "\rВы не можете удалять сообщение A1.\n",
+          "\rК сожалению Ваш позывной длиннее 6 знаков. Сообщение не принято.\n"})
+        EXPECT_NE(to_second.find(test::heard(reply)), std::string::npos) << reply << to_second;
+    EXPECT_EQ(to_second.find(test::heard("For you")), std::string::npos) << to_second;
+    EXPECT_EQ(to_second.find(test::heard(" Введите название")), std::string::npos) << to_second;
+    EXPECT_EQ(count(to_third, test::heard("For you alone")), 1u) << to_third;
+
+    const std::string hdr = run.file("FILES/mail.hdr");
+    ASSERT_EQ(hdr.size(), 160u);
+    EXPECT_EQ(hdr.substr(80, 63), record(1, 'P', 'Y', "QQ2XYZ", "QQ1ABC", "Hello").substr(0, 63));
+    EXPECT_EQ(hdr.substr(143, 6), "ABC059");
+    EXPECT_EQ(hdr.substr(155), "---\r\n");
+    EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
+    EXPECT_EQ(run.file("MAIL/MSG1.MAI"),
+              "\rR:2026-03-01/12:02MSK от:QQ0QQ Tolvinsk N:1 VERNIBOX v1.10\r\n"
+              "\r\nFor you alone \r\nQQ1ABC @ QQ0QQ\r\n");
+    EXPECT_EQ(run.file("MAIL/MSG2.MAI"), "");
+}
+
 }  // namespace
