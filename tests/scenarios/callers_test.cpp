@@ -277,4 +277,40 @@ TEST(Callers, CallsignsLongerThanTheIndexKeepsAreRefused) {
     EXPECT_EQ(run.file("MAIL/MSG2.MAI"), "");
 }
 
+TEST(Callers, ACallerWhoGoesDuringAnEntryEndsItAndHisDialogue) {
+    // QQ1ABC's carrier drops after the first line of his message: the
+    // entry gives him up 240 seconds after it asked for the next line, and
+    // his dialogue ends with it, so QQ2XYZ is served as himself.
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 send \"CMD SP QQ2XYZ\\r\"\n"
+        "quiet 4 send \"\\r\\nPlans=\"\n"
+        "quiet 4 send \"\\r\\nFirst half=\"\n"
+        "quiet 4 carrier off\n"
+        "at 3600 send \"RYRYRY QQ0QQ QQ0QQ DE QQ2XYZ \"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 4 end\n");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string tx = keyed(run);
+    const std::string cut =
+        test::heard(std::string(kTimeIsUp) + kFarewell + "\n  Привет, QQ2XYZ... ");
+    EXPECT_NE(tx.find(cut), std::string::npos) << tx;
+    EXPECT_EQ(count(tx, test::heard("BBS:...")), 2u) << tx;  // before SP, and before B
+    EXPECT_EQ(count(tx, test::heard(kFarewell)), 2u) << tx;
+    const std::string log = run.file("connect.log");
+    EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                  "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                  "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                                  "  *** CONNECTED с ---> QQ2XYZ, на порту 1.",
+                                  "  *** DISCONNECTED c QQ2XYZ, на порту 1.",
+                              }))
+        << log;
+    // The next line was asked for just before 12:02; the limit runs out
+    // 240 seconds later, the time-up and the farewell take some 8 seconds
+    // on the air, and the dialogue ends right after them.
+    EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), "Sun Mar  1 12:06:04 2026") << log;
+    EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
+}
+
 }  // namespace
