@@ -19,6 +19,7 @@
 #include "common/mailbox_config.h"
 #include "common/shared.h"
 #include "line/port_lines.h"
+#include "line/text_transport.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/listing.h"
 #include "mailbox/mailbox_screen.h"
@@ -241,6 +242,42 @@ TEST_F(Dialogue, ByeSaysGoodbyeAndEndsTheDialogue) {
     EXPECT_STREQ(callsign, "");
     EXPECT_STREQ(str, "");
     EXPECT_EQ(air->line.control(), 1);  // back in the receive state
+}
+
+TEST_F(Dialogue, ACallerSilentForTheTimeLimitIsGivenUp) {
+    // The limit counts from the last command line: commands 200 seconds
+    // apart keep the dialogue, 240 seconds without one end it as B does,
+    // with the farewell only while a signal is there to hear it.
+    const std::string v = "send \"CMD V\\r\"\n";
+    struct Case {
+        const char* how;
+        std::string scenario;
+        std::string last_heard;
+        double ended_before_s;
+    };
+    const std::string given_up = std::string(kPrompt) + "Время кончилось...\n" + kFarewell;
+    const Case cases[] = {
+        {"carrier off", "at 30 carrier off\n", kNoMail, 300},
+        {"carrier on", "carrier on\n", given_up, 300},
+        {"commands 200 s apart", "carrier on\nquiet 200 " + v + "quiet 200 " + v + "quiet 200 " + v,
+         kVersion + given_up, 960},
+    };
+    for (const Case& c : cases) {
+        on_air(c.scenario);
+        std::strcpy(buf_prom, my_call);
+        std::strcpy(buf_kor, callsign);
+        EXPECT_EQ(converse(), -1) << c.how;
+        EXPECT_GT(now_s(), c.ended_before_s - 60) << c.how;
+        EXPECT_LT(now_s(), c.ended_before_s) << c.how;
+        const std::string sent = air->sent();
+        const std::string tail = test::heard(c.last_heard);
+        ASSERT_GE(sent.size(), tail.size()) << c.how;
+        EXPECT_EQ(sent.substr(sent.size() - tail.size()), tail) << c.how;
+        EXPECT_EQ(conn_flag, 0) << c.how;
+        EXPECT_STREQ(callsign, "") << c.how;
+        EXPECT_STREQ(buf_prom, "") << c.how;
+        EXPECT_STREQ(buf_kor, "") << c.how;
+    }
 }
 
 TEST_F(Dialogue, ThePageAnswerIsTestedAsACommandLine) {

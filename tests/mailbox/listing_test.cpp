@@ -254,6 +254,21 @@ TEST_F(Listing, ACallerWhoseSignalIsGoneGetsTheFarewell) {
                     kAskRemote + "\nРабота окончена. 73...\n"));
 }
 
+TEST_F(Listing, ACallerWhoSendsNoAnswerIsGivenUpAtTheTimeLimit) {
+    // On the air, the line idling at mark, but no answer comes.
+    start("carrier on\n");
+    keyboard = 0, conn_flag = 1;
+    bulletin(1);
+    counter(1);
+    run("L");
+    EXPECT_EQ(conn_flag, 0);
+    EXPECT_GT(sim->timing().now_us(), 240'000'000);
+    EXPECT_LT(sim->timing().now_us(), 300'000'000);
+    EXPECT_EQ(transcript(*sim),
+              heard(std::string(kHeading) + "\r   1  B$  ALL             QQ1AA     Bulletin 1\n" +
+                    kAskRemote + "Время кончилось...\n\nРабота окончена. 73...\n"));
+}
+
 TEST_F(Listing, PrivateRecordsOfTheBulletinIndex) {
     // 2 is private from QQ1AA to QQ2BB; 1 and 3 are for everybody.
     struct Case {
