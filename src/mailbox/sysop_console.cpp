@@ -39,7 +39,8 @@ struct Interrupted {
     char to[sizeof ::to], at[sizeof ::at], from[sizeof ::from];
     char subject[sizeof ::subject], bid[sizeof ::bid];
     int32_t pointer1;
-    int64_t opened;  // when the console opened
+    int64_t opened;    // when the console opened
+    int64_t deadline;  // the interrupted wait's time limit (rx_deadline)
 };
 
 #define KEEP(field) std::memcpy(&k.field, &::field, sizeof k.field)
@@ -47,6 +48,7 @@ struct Interrupted {
 
 void keep(Interrupted& k) {
     k.opened = clock_time();
+    k.deadline = rx_deadline;
     KEEP(str), KEEP(string), KEEP(callsign), KEEP(ii), KEEP(invalid_flag), KEEP(bull_flag);
     KEEP(pointer2), KEEP(number), KEEP(type), KEEP(status), KEEP(to), KEEP(at), KEEP(from);
     KEEP(subject), KEEP(bid), KEEP(pointer1);
@@ -65,9 +67,11 @@ void give_back(const Interrupted& k) {
 void end_console(const Interrupted& interrupted) {
     ust_dtr();
     give_back(interrupted);
-    // A caller's line that was awaited gets its time limit back: the time
-    // spent here was not the caller's silence.
-    if (rx_deadline != 0) rx_deadline += clock_time() - interrupted.opened;
+    // A caller's line that was awaited gets its time limit back, whatever
+    // the console's own commands did with it: the time spent here was not
+    // the caller's silence.
+    if (interrupted.deadline != 0)
+        rx_deadline = interrupted.deadline + clock_time() - interrupted.opened;
     keyboard = 0;
     bbs_scr();
     sleep_s(2);

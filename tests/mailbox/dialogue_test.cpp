@@ -342,6 +342,26 @@ TEST_F(Dialogue, AConsoleOpenedWhileACommandIsAwaitedLeavesTheCallerHisCallsign)
     EXPECT_EQ(keyboard, 0);
 }
 
+TEST_F(Dialogue, AConsoleGivesTheAwaitedCommandItsTimeLimitBack) {
+    // The operator starts an entry and leaves the keyboard: the subject
+    // runs out of time, the entry goes on with the caller's lines (which
+    // set and clear a time limit of their own), and the console ends. The
+    // caller's dialogue then still has its own limit and serves V.
+    on_air(
+        "carrier on\nquiet 5 key \"sp qq3cc\" Enter\nat 360 send \"\\r\\nHi=\"\n"
+        "quiet 4 send \"\\r\\n/EX=\"\n" +
+        commands({"V", "B"}));
+    EXPECT_EQ(converse(), -1);
+    EXPECT_EQ(test::slot_bytes(air->sim, kMailHdr, 1).substr(0, 23), "  1PNQQ3CC       QQ0QQ ");
+    const std::vector<std::string> t = turns();
+    ASSERT_GE(t.size(), 3u);
+    const std::string v = test::heard(kVersion);
+    const std::string& before_bye = t[t.size() - 2];
+    ASSERT_GE(before_bye.size(), v.size());
+    EXPECT_EQ(before_bye.substr(before_bye.size() - v.size()), v) << before_bye;
+    EXPECT_EQ(t.back(), test::heard(kFarewell));
+}
+
 TEST_F(Dialogue, TheConnectionLogHasOneLineEachWayWithTheCallersCallsign) {
     on_air("carrier on\n" + commands({"B"}));
     log_flag = 1;
