@@ -17,8 +17,9 @@
 // during a quiet dialogue as while waiting, and the dialogue goes on when
 // it is closed. Another station calling this mailbox while a command line
 // is awaited ends the dialogue as B does (the signal is the new caller's,
-// so no farewell goes over it), and the new caller is served as himself. At its end the recognisers
-// are emptied, so that nothing heard in the dialogue can make a later call.
+// so no farewell goes over it), and the new caller is served as himself.
+// At its end the recognisers are emptied, so that nothing heard in the
+// dialogue can make a later call.
 #include "mailbox/dialogue.h"
 
 #include <cstdio>

@@ -96,6 +96,8 @@ bool parse_command() {
     while (str[p] == '@') ++p;
     skip_blanks(&p);
     if (str[p] == 0) return true;
+    // The mailbox is cut to its field as it always was: it names where the
+    // addressee is reached, not whose mail it is.
     if (!take_field(&p, at, '$', &too_long)) return true;
     skip_blanks(&p);
     if (str[p] == '$') bull_flag = 1;
