@@ -76,6 +76,33 @@ TEST_F(Recognisers, CommandLines) {
     }
 }
 
+TEST_F(Recognisers, TheDialoguesCallWatchLeavesTheCommandPatternAlone) {
+    // A call and then a command: the watch catches the whole call on its
+    // own state, and the command arrives as without it.
+    dialogue("RYRYRY QQ0QQ QQ0QQ DE QQ2XYZ QQ2XYZ K CMD LN\r");
+    EXPECT_EQ(fl_call, 1);
+    EXPECT_STREQ(text_transport::state.w_called, "QQ0QQ");
+    EXPECT_STREQ(text_transport::state.w_caller, "QQ2XYZ");
+    EXPECT_EQ(fl_etap2, 1);
+    EXPECT_STREQ(str, "LN");
+    forget_watched_call();
+    EXPECT_EQ(fl_call, 0);
+    EXPECT_STREQ(text_transport::state.w_caller, "");
+}
+
+TEST_F(Recognisers, NothingOfAFinishedCallIsLeftForTheNext) {
+    connect("RYRYRY QQ0QQ DE QQ1ABC ");
+    connect("RY QQ");  // a pattern half way
+    dialogue("CMD L");
+    clear_recognisers();
+    connect("CQ DE QQ7ZZZ ");
+    EXPECT_EQ(fl_etap0, 1);
+    EXPECT_STREQ(buf_kor, "QQ7ZZZ");
+    EXPECT_STREQ(buf_prom, "");
+    EXPECT_STREQ(buf_str, "");
+    EXPECT_EQ(fl_c, 0);
+}
+
 TEST_F(Recognisers, TheDStaysRecognisedAfterAMissingSpace) {
     dialogue("CMDX");
     dialogue("CM L\r");
