@@ -147,6 +147,9 @@ char* line_get(char* buffer, int size) {
             }
             continue;
         }
+        // A typed control character would break the files that lines go
+        // into (a CR or Ctrl-Z in a log record hides the records after it).
+        if (ch < 0x20 || ch == 0x7F) continue;
         if (len < size - 1) {
             buffer[len++] = char(ch);
             out_char(uint8_t(ch));
