@@ -10,10 +10,6 @@
 namespace platform {
 
 void LastWords::written(uint8_t ch) {
-    if (placed_) {
-        length_ = 0;
-        placed_ = false;
-    }
     if (length_ == kSize) {
         // Only the newest half is worth keeping: the last lines are shown.
         std::memmove(bytes_, bytes_ + kSize / 2, kSize / 2);

@@ -13,12 +13,11 @@ namespace platform {
 
 class LastWords {
   public:
-    // Keeps ch (code page 866) as written at the cursor; the first one after
-    // a placement starts the text afresh.
+    // Keeps ch (code page 866) as written at the cursor.
     void written(uint8_t ch);
-    // The cursor was put in place (or the window changed): what follows is
-    // a new text.
-    void placed() { placed_ = true; }
+    // The cursor was put in place (or the window changed): what was written
+    // before is a finished text, such as the clock, and is forgotten.
+    void placed() { length_ = 0; }
     // Forgets everything.
     void reset() { *this = LastWords{}; }
     // The text as printed lines in UTF-8, each ended by a line feed: line
@@ -34,7 +33,6 @@ class LastWords {
     static constexpr size_t kSize = 2048;
     char bytes_[kSize] = {};
     size_t length_ = 0;
-    bool placed_ = false;
 };
 
 }  // namespace platform

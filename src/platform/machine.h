@@ -37,9 +37,9 @@ Machine& machine();
 
 // Makes these back ends the machine's (any may be null), resets the screen
 // model, the console window, the keyboard and the last words, drops the
-// exit hook, makes the
-// machine's time reach the world and the terminal through the timing's
-// listener, and arms the safety handlers for signals and crashes (once).
+// exit hook, makes the machine's time reach the world and the terminal
+// through the timing's listener, and arms the safety handlers for signals
+// and crashes (once).
 void install(Terminal* terminal, Port* port, Timing* timing, System* system, TimeListener* world);
 // Forgets the back ends and the exit hook (tests install a fresh machine for
 // each case); the screen model keeps its cells.

@@ -20,9 +20,8 @@ bool PttLine::parse(const std::string& text, std::string* device, int* lines, bo
     *invert = false;
     // The device's own path may hold colons (the names under
     // /dev/serial/by-id do): the words are taken from the end while they are
-    // words of the option.
-    // A part of letters alone is a word (the device names there end in a
-    // number): one that is not a word of the option is refused as such.
+    // words of the option. A part of letters alone is always a word (those
+    // names end in a number), so a misspelt one is refused as a word.
     std::string rest = text;
     bool line_named = false, inverted = false;
     for (;;) {
