@@ -293,6 +293,33 @@ int run_in_real_time(const Options& o, platform::Port* port) {
     return run_station(terminal.get(), port, &timing, &system, nullptr);
 }
 
+// The COM port (0 to 3) that line 1 of the terminal's configuration file
+// chooses, as the terminal compares it; -1 when it names none (or there is
+// no file), and the terminal keeps the mailbox's port.
+int terminal_port() {
+    std::ifstream in("TERVALDO.CFG", std::ios::binary);
+    std::string line;
+    if (!std::getline(in, line)) return -1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    for (int i = 0; i < 4; ++i)
+        if (line == "COM" + std::to_string(i + 1)) return i;
+    return -1;
+}
+
+// A device given for a port that neither configuration file uses is never
+// opened: most likely the sysop meant the port that is used.
+void warn_of_unused_ports(const Options& o, int mailbox_com) {
+    const int terminal_com = terminal_port();
+    std::string used = "COM" + std::to_string(mailbox_com + 1) + " (mailbox.cfg)";
+    if (terminal_com >= 0 && terminal_com != mailbox_com)
+        used += " and COM" + std::to_string(terminal_com + 1) + " (TERVALDO.CFG)";
+    for (int i = 0; i < 4; ++i)
+        if (!o.ports[i].empty() && i != mailbox_com && i != terminal_com)
+            std::fprintf(stderr,
+                         "vernibox: warning: --port COM%d=%s is not used; the station uses %s\n",
+                         i + 1, o.ports[i].c_str(), used.c_str());
+}
+
 // The station on a real serial port. The port it will use is opened (and
 // its keying lines dropped) before the screen is touched, so that a bad
 // device is refused with one line.
@@ -300,6 +327,7 @@ int run_on_the_air(const Options& o) {
     config();
     // A port number outside 1 to 4 leaves the second port's registers selected.
     const int com = comm_port >= 0 && comm_port <= 3 ? comm_port : 1;
+    warn_of_unused_ports(o, com);
     platform::SerialPort port({o.ports[0], o.ports[1], o.ports[2], o.ports[3]},
                               platform::linux_serial_sys());
     std::string error;

@@ -117,8 +117,11 @@ void show_call_field() {
 
 }  // namespace
 
+// The count starts afresh at every start of the terminal: an empty log,
+// a new one put in place of a full one included, begins with contact 1.
 void nomer_qso() {
     DOSFILE* f = open_for_reading();
+    nomer = 0;
     while (read_record(f)) nomer = uint16_t(disc.number);
     nomer = next_number(nomer);
     dos_fclose(f);

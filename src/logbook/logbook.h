@@ -46,7 +46,8 @@ void reset();
 inline CD& disc = logbook::state.disc;
 inline uint16_t& nomer = logbook::state.nomer;
 
-// Sets nomer to the number after the last record's (skipping 13 and 26).
+// Sets nomer to the number after the last record's (skipping 13 and 26),
+// 1 for an empty log.
 // A log that cannot be opened ends the program (status 0).
 void nomer_qso();
 // F11: enters the contact on the screen into the log. With the log full

@@ -18,11 +18,28 @@ int bbs_scr() {
     return 0;
 }
 
+namespace {
+
+// The message goes into the mailbox window, at the cursor when it is
+// there: a crash inside the status line's drawing finds the console window
+// on the status row, whose line end would scroll the message away.
+void show_fatal_error() {
+    int row, col;
+    bios_get_cursor(&row, &col);
+    con_window(1, 3, 80, 24);
+    con_textcolor(mbx_text);
+    con_textbackground(mbx_back);
+    if (row >= 2 && row <= 23) con_gotoxy(col + 1, row - 1);
+    con_puts("\r Фатальная ошибка. Программа закрывается.\n");
+}
+
+}  // namespace
+
 void crash() {
     if (get_dcd())
         disscnt();
     else
-        con_puts("\r Фатальная ошибка. Программа закрывается.\n");
+        show_fatal_error();
     sbros_dtr_rts();
     sound_off();
     program_exit(0);

@@ -89,6 +89,7 @@ void install(Terminal* terminal, Port* port, Timing* timing, System* system, Tim
     Machine& m = the_machine;
     m.screen.reset();
     m.console.reset();
+    m.last_words.reset();
     m.keyboard.clear();
     m.terminal = terminal;
     m.port = port;
@@ -142,6 +143,8 @@ void exit_program(int status, const std::string& message) {
         if (m.terminal) {
             m.terminal->present(m.screen);
             m.terminal->restore();
+            const std::string words = m.last_words.text();
+            std::fputs(words.c_str(), stderr);
         }
     }
     if (!message.empty()) std::fprintf(stderr, "vernibox: %s\n", message.c_str());

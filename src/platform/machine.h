@@ -10,6 +10,7 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/last_words.h"
 #include "platform/port.h"
 #include "platform/screen.h"
 #include "platform/system.h"
@@ -22,6 +23,7 @@ struct Machine {
     Screen screen;
     Console console{screen};
     Keyboard keyboard;
+    LastWords last_words;          // the text written since the cursor was last placed
     Terminal* terminal = nullptr;  // none: nothing is drawn, no keys typed
     Port* port = nullptr;
     Timing* timing = nullptr;
@@ -34,9 +36,10 @@ struct Machine {
 Machine& machine();
 
 // Makes these back ends the machine's (any may be null), resets the screen
-// model, the console window and the keyboard, drops the exit hook, makes the
-// machine's time reach the world and the terminal through the timing's
-// listener, and arms the safety handlers for signals and crashes (once).
+// model, the console window, the keyboard and the last words, drops the
+// exit hook, makes the machine's time reach the world and the terminal
+// through the timing's listener, and arms the safety handlers for signals
+// and crashes (once).
 void install(Terminal* terminal, Port* port, Timing* timing, System* system, TimeListener* world);
 // Forgets the back ends and the exit hook (tests install a fresh machine for
 // each case); the screen model keeps its cells.
@@ -54,9 +57,10 @@ void set_exit_hook(std::function<void(int status)> hook);
 // Releases the keying lines, silences the speaker, flushes and closes every
 // DOS file still open, runs the exit hook, draws the screen a last time and
 // restores the terminal, then throws ProgramExit{status}; only the first call
-// does all that, a later one only throws. A message is
-// written as one line on standard error once the terminal is the user's
-// again, so that it is seen after the screen is gone.
+// does all that, a later one only throws. Once the terminal is the user's
+// again, the last words written on its screen (LastWords) are repeated on
+// standard error, and a message is written there as one line, so that both
+// are seen after the screen is gone.
 [[noreturn]] void exit_program(int status, const std::string& message = std::string());
 
 // The part of the way out that is safe in a signal handler: releases the

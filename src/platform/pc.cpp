@@ -1,6 +1,8 @@
 // The PC services as plain functions over the machine's back ends. The one
 // piece of state here is what the signal input showed last, which tells the
-// timing back end how quickly a poll must come round again.
+// timing back end how quickly a poll must come round again. Every text
+// written and every placing of the cursor is told to the machine's last
+// words.
 #include "platform/pc.h"
 
 #include <cstdarg>
@@ -30,6 +32,7 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end) {
 }
 
 void bios_set_cursor(int row, int col) {
+    machine().last_words.placed();
     machine().screen.set_cursor(row, col);
 }
 
@@ -58,6 +61,7 @@ void out_char(uint8_t ch) {
     // Standard output is a text stream: a line end is CR LF on the console.
     if (ch == '\n') machine().screen.tty_put('\r');
     machine().screen.tty_put(ch);
+    machine().last_words.written(ch);
 }
 
 void out_string(const char* text) {
@@ -74,6 +78,7 @@ void out_printf(const char* format, ...) {
 }
 
 void con_window(int left, int top, int right, int bottom) {
+    machine().last_words.placed();
     machine().console.window(left, top, right, bottom);
 }
 void con_textcolor(int colour) {
@@ -83,13 +88,15 @@ void con_textbackground(int colour) {
     machine().console.text_background(colour);
 }
 void con_clear() {
+    machine().last_words.placed();
     machine().console.clear();
 }
 void con_putch(uint8_t ch) {
     machine().console.put(ch);
+    machine().last_words.written(ch);
 }
 void con_puts(const char* text) {
-    machine().console.write(text);
+    while (*text) con_putch(uint8_t(*text++));
 }
 
 void con_printf(const char* format, ...) {
@@ -99,7 +106,8 @@ void con_printf(const char* format, ...) {
     const int n = vsnprintf(buffer, sizeof buffer, format, ap);
     va_end(ap);
     if (n < 0) return;
-    machine().console.write(buffer, n < int(sizeof buffer) ? n : int(sizeof buffer) - 1);
+    const int length = n < int(sizeof buffer) ? n : int(sizeof buffer) - 1;
+    for (int i = 0; i < length; ++i) con_putch(uint8_t(buffer[i]));
 }
 
 int con_wherex() {
@@ -109,6 +117,7 @@ int con_wherey() {
     return machine().console.where_y();
 }
 void con_gotoxy(int x, int y) {
+    machine().last_words.placed();
     machine().console.go_to(x, y);
 }
 
@@ -147,6 +156,9 @@ char* line_get(char* buffer, int size) {
             }
             continue;
         }
+        // A typed control character would break the files that lines go
+        // into (a CR or Ctrl-Z in a log record hides the records after it).
+        if (ch < 0x20 || ch == 0x7F) continue;
         if (len < size - 1) {
             buffer[len++] = char(ch);
             out_char(uint8_t(ch));

@@ -51,7 +51,8 @@ bool key_hit();       // a key is waiting; it stays in the buffer
 int key_get();        // without echo; extended keys give 0, then the scan code
 uint16_t bios_key();  // scan code high, character code low
 // Reads a line into buffer (at most size - 1 characters kept), echoed by
-// standard output, Backspace erasing, extended keys ignored, ended by Enter;
+// standard output, Backspace erasing, extended keys and other control
+// characters ignored, ended by Enter;
 // no line end kept. Returns buffer.
 char* line_get(char* buffer, int size);
 

@@ -5,17 +5,20 @@
 // Passing between the console and the terminal never nests deeper: TERM
 // in a console that the terminal's Esc opened ends that console and starts
 // the terminal mode again from its first step, in the terminal that is
-// already running; B in it simply returns to the terminal loop.
+// already running; B in it returns to the terminal loop, whose screen
+// comes back as it was.
 //
 // Ctrl-F4 clears the receive area, as the help table says; Ctrl-F2 only
 // toggles the sound. A field entry stops taking characters at the last
-// cell of its field (Enter still ends it).
+// cell of its field (Enter still ends it), and takes no control character
+// or extended key.
 #include "terminal/terminal_loop.h"
 
 #include <cstring>
 
 #include "common/clock.h"
 #include "common/screen_prims.h"
+#include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/settings.h"
@@ -48,6 +51,12 @@ struct Field {
     bool look_up;  // the callsign is looked up in the logbook
 };
 
+// Control characters other than the two that end the entry are refused:
+// CR and Ctrl-Z in a log record would hide every later record.
+bool refused_in_field(int16_t ch) {
+    return (ch < 0x20 && ch != kKeyEnter && ch != kKeyCtrlC) || ch == 0x7F;
+}
+
 void enter_field(const Field& f) {
     write_string(f.label_row, f.label_col, 7, f.label);
     zabitie(f.row, f.first, 0x5B, f.blank_count);
@@ -56,6 +65,11 @@ void enter_field(const Field& f) {
     flag1 = 1;
     for (;;) {
         ch_n = int16_t(key_get());
+        if (ch_n == 0) {
+            key_get();  // the scan code of an extended key: no place in a field
+            continue;
+        }
+        if (refused_in_field(ch_n)) continue;
         if (yy <= f.last) write_char(xx, yy, ch_n, 0x5B);
         if (ch_n == kKeyEnter || ch_n == kKeyCtrlC) break;
         if (yy <= f.last) ++yy;
@@ -77,12 +91,13 @@ const Field kQthField{txt10, 2, 4, 2, 9, 25, 16, 8, qso.qth, false};
 const Field kRstField{txt11, 0, 60, 0, 65, 79, 14, 3, qso.rst_sent, false};
 const Field kTemperField{txt12, 1, 56, 1, 65, 73, 8, 6, temper, false};
 
+// The speed and tone are set before the screen is drawn, so that the tone
+// it shows is the one in use, not the one of an earlier visit.
 void start_mode() {
     init_sys();
-    nomer_qso();
-    zastawka2();
     skorost = 11;
     ton = 1000;
+    zastawka2();
     izm_skor_p();
     if (flag_zw == 1) {
         goto_xy(2, 78);
@@ -107,12 +122,25 @@ void switch_and_send(void (*text)()) {
     bord_col(0);
 }
 
+// A console that ends with B (or its time-out) gives the terminal back as
+// the operator left it: the whole screen, the cursor and the alphabet that
+// the console switched to Latin.
 void escape_to_console() {
+    uint16_t screen[25 * 80];
+    save_video(0, 25, 0, 80, screen);
+    getxy();
+    const int16_t row = int16_t(xx1 - 1), col = int16_t(yy1 - 1);
+    const int16_t alphabet = flag_rus;
     if (terminal_hooks.open_console) terminal_hooks.open_console();
     if (state.restart_requested) {
         state.restart_requested = false;
         start_mode();
+        return;
     }
+    flag_rus = alphabet;
+    restore_video(0, 25, 0, 80, screen);
+    cursor_ubrat();
+    goto_xy(row, col);
 }
 
 void ask_exit() {

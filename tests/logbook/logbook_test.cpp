@@ -167,15 +167,14 @@ TEST_F(Logbook, NumberingSkipsCarriageReturnAndCtrlZ) {
     }
 }
 
-TEST_F(Logbook, EmptyLogAdvancesTheNumberAtEveryStart) {
+// A new empty log put in place of a full one starts again at 1.
+TEST_F(Logbook, EmptyLogGivesNumberOneAtEveryStart) {
     write_log({});
-    nomer_qso();
-    EXPECT_EQ(nomer, 1);
-    nomer_qso();
-    EXPECT_EQ(nomer, 2);
-    nomer = 12;
-    nomer_qso();
-    EXPECT_EQ(nomer, 14);
+    for (uint16_t before : {0, 1, 12, 250}) {
+        nomer = before;
+        nomer_qso();
+        EXPECT_EQ(nomer, 1) << before;
+    }
 }
 
 TEST_F(Logbook, FullLogOnlySaysSo) {

@@ -17,8 +17,10 @@ struct Result {
     std::string out;
 };
 
-Result run(const std::string& args) {
-    const std::string cmd = std::string("'") + VERNIBOX_BINARY + "' " + args + " 2>&1 </dev/null";
+// Runs the program with args, in dir when one is given.
+Result run(const std::string& args, const std::string& dir = "") {
+    const std::string cmd = (dir.empty() ? "" : "cd '" + dir + "' && ") + "'" + VERNIBOX_BINARY +
+                            "' " + args + " 2>&1 </dev/null";
     Result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
     char buf[512];
@@ -47,6 +49,43 @@ TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
     }
+}
+
+// A device given for a port that neither configuration file uses is
+// named in a warning with the ports used; COM1 on /dev/null is then refused.
+TEST(CommandLine, APortThatIsNotUsedIsWarnedOf) {
+    char tmpl[] = "/tmp/vernibox-ports-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = std::string(tmpl) + "/st";
+    ASSERT_EQ(run("--init '" + dir + "'").status, 0);
+    struct Case {
+        const char* terminal_port;  // line 1 of TERVALDO.CFG
+        const char* warning;        // expected, or "" for none
+    };
+    const Case cases[] = {
+        {"COM1",
+         "vernibox: warning: --port COM3=/dev/zero is not used; the station uses COM1 "
+         "(mailbox.cfg)\n"},
+        {"COM3", ""},
+        {"COM2",
+         "vernibox: warning: --port COM3=/dev/zero is not used; the station uses COM1 "
+         "(mailbox.cfg) and COM2 (TERVALDO.CFG)\n"},
+    };
+    for (const Case& c : cases) {
+        {
+            std::ofstream(dir + "/TERVALDO.CFG", std::ios::binary)
+                << c.terminal_port
+                << "\r\nQQ0QQ\r\nOP\r\nTOWN\r\nl\r\ns\r\n+5C\r\n\r\n\r\n\r\n599\r\n";
+        }
+        const Result r = run("--headless --port COM1=/dev/null --port COM3=/dev/zero", dir);
+        EXPECT_EQ(r.status, 2) << c.terminal_port;
+        if (*c.warning)
+            EXPECT_EQ(r.out.rfind(c.warning, 0), 0u) << r.out;
+        else
+            EXPECT_EQ(r.out.find("warning"), std::string::npos) << r.out;
+        EXPECT_NE(r.out.find("/dev/null"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
 }
 
 TEST(CommandLine, HelpAndVersionAnswerWithStatusZero) {

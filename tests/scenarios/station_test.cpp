@@ -31,6 +31,33 @@ TEST(Station, WaitsOnAQuietLineWithItsClockRunning) {
     EXPECT_DOUBLE_EQ(run.trace[1].ms, 121000);
 }
 
+// A store file missing is fatal, and the message stays readable in the
+// mailbox window whether the status line of the start-up or the console's
+// first listing finds it missing.
+TEST(Station, TheFatalErrorIsShownInTheMailboxWindow) {
+    struct Case {
+        const char* file;
+        const char* scenario;
+    };
+    const Case cases[] = {
+        {"FILES/last.msg", "at 5 end\n"},
+        {"FILES/mail.hdr", "at 1 key \"x\"\nat 5 end\n"},
+    };
+    const std::string message = test::utf8(u8" Фатальная ошибка. Программа закрывается.");
+    for (const Case& c : cases) {
+        const test::StationRun run = test::run_station(c.scenario, {{c.file, test::kRemoved}});
+        EXPECT_EQ(run.status, 0) << c.file << run.error_output;
+        ASSERT_FALSE(run.dumps.empty()) << c.file;
+        const test::ScreenDump& last = run.dumps.back();
+        int shown_at = -1;
+        for (int r = 0; r < 25; ++r)
+            if (last.rows[size_t(r)].find(message) != std::string::npos) shown_at = r;
+        EXPECT_GE(shown_at, 2) << c.file;
+        EXPECT_LE(shown_at, 23) << c.file;
+        EXPECT_EQ(run.trace.back().value, 0) << c.file;
+    }
+}
+
 TEST(Station, ABadScenarioIsRefusedBeforeAnythingRuns) {
     const test::StationRun run = test::run_station("at 5 dump\nat 2 dump\n");
     EXPECT_EQ(run.status, 2);

@@ -69,6 +69,7 @@ TEST(Terminal, TermFromTheConsoleStartsTheTerminalAndEscAndTermStartItAgain) {
 
     const test::ScreenDump& changed = run.dumps[1];
     EXPECT_EQ(changed.text(2, 65, 2), "50");
+    EXPECT_EQ(changed.text(1, 74, 6), utf8(u8"1100Гц"));
     EXPECT_EQ(changed.text(0, 77, 3), "LAT");
     EXPECT_EQ(changed.text(0, 9, 5), "QQ9ZZ");
 
@@ -79,38 +80,49 @@ TEST(Terminal, TermFromTheConsoleStartsTheTerminalAndEscAndTermStartItAgain) {
     EXPECT_TRUE(shows(console, utf8(u8"Привет, QQ1AB! Здесь персональный BBS QQ1AB.")));
     EXPECT_EQ(console.text(24, 9, 12), " >>>>>>>>>  ");
 
-    // TERM again: speed, alphabet and correspondent's fields as at the start.
+    // TERM again: speed, tone, alphabet and correspondent's fields as at the
+    // start.
     const test::ScreenDump& again = run.dumps[3];
     EXPECT_EQ(again.text(2, 65, 5), "45   ");
+    EXPECT_EQ(again.text(1, 74, 6), utf8(u8"1000Гц"));
     EXPECT_EQ(again.text(0, 77, 3), utf8(u8"РУС"));
     EXPECT_EQ(again.text(0, 9, 6), "QQ2XYZ");
     EXPECT_EQ(again.text(2, 31, 21), kReceiveIndicator);
     EXPECT_TRUE(same_screen(again, run.dumps[4]));
 }
 
-TEST(Terminal, BInTheConsoleGoesBackToTheTerminalLoop) {
+// Rows and attributes equal, the clock's row aside.
+bool same_but_clock(const test::ScreenDump& a, const test::ScreenDump& b) {
+    for (int r = 0; r < 25; ++r)
+        if (r != 1 && (a.rows[r] != b.rows[r] || a.attrs[r] != b.attrs[r])) return false;
+    return a.text(1, 0, 27) == b.text(1, 0, 27) && a.text(1, 56, 24) == b.text(1, 56, 24);
+}
+
+TEST(Terminal, BInTheConsoleAndItsTimeOutGiveTheTerminalBackAsItWas) {
     const test::StationRun run = test::run_station("terminal_console_return.scn", station());
     ASSERT_EQ(run.status, 3) << run.error_output;
-    ASSERT_EQ(run.dumps.size(), 4u);
+    ASSERT_EQ(run.dumps.size(), 6u);
 
-    // The mailbox screen stays, with the counters on the status line.
-    const test::ScreenDump& after_b = run.dumps[0];
-    EXPECT_EQ(after_b.text(0, 39, 4), "RTTY");
-    EXPECT_EQ(after_b.attr(0, 39), 0x2C);
-    EXPECT_EQ(after_b.text(24, 9, 11), utf8(u8"Порт 1 чист"));
-    EXPECT_FALSE(shows(after_b, "CALL:"));
+    const test::ScreenDump& before = run.dumps[0];
+    EXPECT_EQ(before.text(2, 65, 2), "50");
+    EXPECT_EQ(before.text(0, 77, 3), "LAT");
+    EXPECT_EQ(before.text(2, 26, 3), utf8(u8"обр"));
+    EXPECT_EQ(before.text(2, 78, 1), "\xe2\x99\xab") << "the sound indicator";
+    EXPECT_EQ(before.text(0, 9, 5), "QQ9ZZ");
+    EXPECT_EQ(run.dumps[1].attr(0, 39), 0x2C) << "the console's own screen";
 
-    // The terminal's keys work: F2 shows its speed at its place.
-    EXPECT_EQ(run.dumps[1].text(2, 65, 2), "50");
-    EXPECT_FALSE(shows(run.dumps[1], "CALL:"));
+    // B: the terminal's screen, fields and indicators as they were.
+    EXPECT_TRUE(same_screen(run.dumps[2], before));
 
-    // F12: the terminal's screen again, at the speed chosen.
-    const test::ScreenDump& redrawn = run.dumps[2];
-    EXPECT_EQ(redrawn.text(0, 3, 5), "CALL:");
-    EXPECT_EQ(redrawn.text(0, 9, 6), "QQ2XYZ");
-    EXPECT_EQ(redrawn.text(2, 31, 21), kReceiveIndicator);
-    EXPECT_EQ(redrawn.text(2, 65, 2), "50");
-    EXPECT_EQ(redrawn.attr(0, 39), 0x0C);
+    // Its keys work there at once: F2 shows its speed at its place.
+    const test::ScreenDump& key = run.dumps[3];
+    EXPECT_EQ(key.text(2, 65, 2), "55");
+    EXPECT_EQ(key.text(0, 77, 3), "LAT");
+
+    // The console left alone ends after 240 seconds as B does.
+    const test::ScreenDump& timed_out = run.dumps[4];
+    EXPECT_TRUE(same_but_clock(timed_out, key));
+    EXPECT_EQ(timed_out.text(1, 27, 5), "12:04");
 }
 
 TEST(Terminal, AltXWithNKeepsTheScreenAndWithYEndsTheProgram) {
@@ -126,6 +138,61 @@ TEST(Terminal, AltXWithNKeepsTheScreenAndWithYEndsTheProgram) {
     EXPECT_EQ(run.trace.back().value, 0);
     EXPECT_GE(run.trace.back().ms, 7000);
     EXPECT_LT(run.trace.back().ms, 7200);
+}
+
+// The zero-terminated text at offset of a log record.
+std::string field(const std::string& record, size_t offset) {
+    return record.substr(offset, record.find('\0', offset) - offset);
+}
+
+// Control keys typed into every header field and every answer of F11 are
+// refused; the contacts of an empty log are numbered from 1, and a new
+// start of the terminal goes on from the log's last number.
+TEST(Terminal, TheLogbookNumbersFromOneAndTakesNoControlKey) {
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "at 1 key \"term\" Enter\n"
+        "at 2 key F6 \"QQ\" Ctrl-Z Tab \"5\" Backspace Esc \"AB\" Enter\n"
+        "at 3 key F7 \"IV\" Ctrl-Z Ctrl-A \"AN\" Delete Enter\n"
+        "at 4 key F8 \"MOS\" Ctrl-Z \"COW\" F1 Enter\n"
+        "at 5 key F9 \"59\" Ctrl-Z \"9\" Enter F10 \"+\" Ctrl-Z \"\\x7f5C\" Enter\n"
+        "at 6 dump\n"
+        "at 7 key F11\n"
+        "at 9 key Enter \"1\" Ctrl-Z \"4\" Tab Enter \"57\" Ctrl-Z Esc \"9\" Enter\n"
+        "at 10 key \"R\" Ctrl-Z \"DA\" Delete Enter \"QR\" Ctrl-Z \"P\" Backspace \"P\" Enter\n"
+        "at 11 key F11\n"
+        "at 13 key Enter \"7\" Enter \"7\" Enter \"7\" Enter \"7\" Enter\n"
+        "at 14 key Esc\n"
+        "at 15 key \"term\" Enter F11\n"
+        "at 18 key Enter \"8\" Enter \"8\" Enter \"8\" Enter \"8\" Enter\n"
+        "at 20 end\n",
+        station());
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const test::ScreenDump& fields = run.dumps.at(0);
+    EXPECT_EQ(fields.text(0, 9, 6), "QQ5AB ");
+    EXPECT_EQ(fields.text(1, 9, 5), "IVAN ");
+    EXPECT_EQ(fields.text(2, 9, 7), "MOSCOW ");
+    EXPECT_EQ(fields.text(0, 65, 4), "599 ");
+    EXPECT_EQ(fields.text(1, 65, 4), "+5C ");
+
+    const std::string log = run.file("qso_log.dat");
+    ASSERT_EQ(log.size(), 3 * 157u);
+    const std::string first = log.substr(0, 157);
+    EXPECT_EQ(field(first, 0), "QQ5AB");
+    EXPECT_EQ(field(first, 34), "599");
+    EXPECT_EQ(field(first, 44), "IVAN");
+    EXPECT_EQ(field(first, 54), "MOSCOW");
+    EXPECT_EQ(field(first, 9), "14");
+    EXPECT_EQ(field(first, 39), "579");
+    EXPECT_EQ(field(first, 73), "RDA");
+    EXPECT_EQ(field(first, 90), "QRP");
+    const std::string controls("\r\x1a\t\x1b\x01\x7f", 6);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(log.substr(size_t(i) * 157, 155).find_first_of(controls), std::string::npos);
+        EXPECT_EQ(log[size_t(i) * 157 + 155], char(i + 1)) << i;
+        EXPECT_EQ(log[size_t(i) * 157 + 156], 0) << i;
+    }
+    EXPECT_EQ(field(log.substr(314), 0), "QQ2XYZ");
 }
 
 std::string padded(const std::string& text, size_t n) {

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -95,7 +96,12 @@ StationRun run_station(const std::string& scenario, const std::map<std::string, 
     const std::string bin = VERNIBOX_BINARY;
     if (std::system((quote(bin) + " --init " + quote(run.dir) + " >/dev/null").c_str()) != 0)
         throw std::runtime_error("vernibox --init failed");
-    for (const auto& [name, bytes] : files) spit(run.dir + "/" + name, bytes);
+    for (const auto& [name, bytes] : files) {
+        if (bytes == kRemoved)
+            std::remove((run.dir + "/" + name).c_str());
+        else
+            spit(run.dir + "/" + name, bytes);
+    }
 
     std::string scn_path = top + "/run.scn";
     if (scenario.find('\n') != std::string::npos)

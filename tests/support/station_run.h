@@ -53,9 +53,12 @@ struct StationRun {
     ~StationRun();
 };
 
+// Given as a file's bytes, removes that file from the station directory.
+inline const std::string kRemoved{"\0removed", 8};
+
 // scenario: the name of a file in tests/scenarios, or, when it holds a line
 // break, the scenario text itself. files: station files to write first
-// (name with slashes -> bytes as they are).
+// (name with slashes -> bytes as they are, or kRemoved).
 StationRun run_station(const std::string& scenario,
                        const std::map<std::string, std::string>& files = {},
                        const std::vector<std::string>& extra_args = {});

@@ -143,9 +143,7 @@ TEST_F(TerminalLoop, StartDrawsItsScreenSetsTheLineAndFlipsTheAlphabet) {
     EXPECT_EQ(text(2, 31, 21), txt4);
     EXPECT_EQ(attr(2, 31), 0x0F);
     EXPECT_EQ(text(2, 65, 5), "45   ");
-    // The screen is drawn before the tone is set back, so it shows the
-    // tone of before until the tone keys or F12 draw it again.
-    EXPECT_EQ(text(1, 74, 6), "1600Гц");
+    EXPECT_EQ(text(1, 74, 6), "1000Гц");  // the tone in use, not the one of before
     // The configuration's values in their fields.
     EXPECT_STREQ(my_call, "QQ1AB");
     EXPECT_EQ(text(0, 9, 6), "QQ2XYZ");

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
@@ -18,7 +20,8 @@ bool PttLine::parse(const std::string& text, std::string* device, int* lines, bo
     *invert = false;
     // The device's own path may hold colons (the names under
     // /dev/serial/by-id do): the words are taken from the end while they are
-    // words of the option.
+    // words of the option. A part of letters alone is always a word (those
+    // names end in a number), so a misspelt one is refused as a word.
     std::string rest = text;
     bool line_named = false, inverted = false;
     for (;;) {
@@ -26,6 +29,14 @@ bool PttLine::parse(const std::string& text, std::string* device, int* lines, bo
         if (colon == std::string::npos) break;
         const std::string word = rest.substr(colon + 1);
         const bool line_word = word == "rts" || word == "dtr" || word == "both";
+        const bool letters = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+            return std::isalpha(static_cast<unsigned char>(c)) != 0;
+        });
+        if (letters && word != "invert" && !line_word) {
+            *error = "--ptt: unknown word '" + word + "' in '" + text +
+                     "' (the words are rts, dtr, both and invert)";
+            return false;
+        }
         if (word != "invert" && !line_word) break;
         if (line_named || (inverted && word == "invert")) {
             *error = "--ptt needs DEVICE[:rts|dtr|both][:invert], not '" + text + "'";

@@ -358,10 +358,12 @@ void SerialPort::sample(Device& d) {
 
 void SerialPort::bios_init(int com, uint8_t parameters) {
     if (com < 0 || com > 3) return;
-    if (Device* d = device_for(com)) {
-        std::string ignored;
-        apply_settings(*d, parameters, &ignored);
-    }
+    std::string error;
+    // The port chosen for the terminal must key the radio: without its
+    // device the station would show every transmission and send none.
+    if (!devices_[com] && !open_port(com, &error))
+        exit_program(2, "COM" + std::to_string(com + 1) + ": " + error);
+    apply_settings(*devices_[com], parameters, &error);
 }
 
 void SerialPort::write(uint16_t address, uint8_t value) {

@@ -87,13 +87,16 @@ class SerialPort final : public Port {
     // Opens port com (0..3) now if it is not open: both keying lines off,
     // 1200 baud 8N1 raw, no flow control, and its sampler started. On
     // failure returns false with one line such as "cannot open /dev/ttyS0:
-    // Permission denied". A read, write or initialisation of a port not yet
-    // open tries this once; after a failure there, writes do nothing and
-    // status reads give 0 until open_port succeeds.
+    // Permission denied". A read or write of a port not yet open tries this
+    // once; after a failure there, writes do nothing and status reads give
+    // 0 until open_port succeeds.
     bool open_port(int com, std::string* error);
 
-    // Sets the device's speed, word length, stop bits and parity from the
-    // BIOS parameters and sets the keying lines again; a failure is ignored.
+    // Opens the port if it is not open, and ends the program with status 2
+    // and that line, after the port's name, when it cannot be; then sets the
+    // device's speed, word length, stop bits and parity from the BIOS
+    // parameters and sets the keying lines again (a failure there is
+    // ignored).
     void bios_init(int com, uint8_t parameters) override;
     // A modem control value sets the device's DTR and RTS (other control
     // bits are kept); other addresses are ignored.

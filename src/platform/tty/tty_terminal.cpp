@@ -195,11 +195,6 @@ std::unique_ptr<TtyTerminal> TtyTerminal::open(int in_fd, int out_fd, std::strin
         error += std::strerror(errno);
         return nullptr;
     }
-    if (!large_enough(cols, rows)) {
-        error = "a terminal of at least 80 columns and 25 rows is needed; this one has " +
-                std::to_string(cols) + "x" + std::to_string(rows) + ".";
-        return nullptr;
-    }
     std::unique_ptr<TtyTerminal> terminal(new TtyTerminal(in_fd, out_fd, cols, rows));
     terminal->colour_ = kind == TerminalKind::colour;
     if (!terminal->take_over(error)) return nullptr;

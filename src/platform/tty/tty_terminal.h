@@ -25,8 +25,10 @@ namespace platform {
 
 class TtyTerminal final : public Terminal {
   public:
-    // Checks that out_fd is a terminal of at least 80 x 25 and takes it
-    // over: raw input, alternate screen, hidden cursor, blank screen. On
+    // Checks that out_fd is a terminal that can place the cursor and takes
+    // it over: raw input, alternate screen, hidden cursor, blank screen. One
+    // smaller than 80 x 25 shows a notice instead of the cells until it is
+    // made larger (present). On
     // failure the terminal is left untouched, and the result is null with a
     // one-line message for the caller to print after the program's name
     // (no line end). Keys are read from in_fd only when it is a terminal;

@@ -114,6 +114,16 @@ TEST(PttLineTest, OptionsNameTheDeviceTheLinesAndThePolarity) {
     }
 }
 
+TEST(PttLineTest, AnUnknownWordIsRefusedAsAWordNotTakenForTheDevice) {
+    for (const char* option : {"/dev/ttyUSB0:rst", "/dev/ttyUSB0:RTS", "/dev/ttyS1:inverted:rts"}) {
+        std::string device, error;
+        int lines = 0;
+        bool invert = false;
+        EXPECT_FALSE(PttLine::parse(option, &device, &lines, &invert, &error)) << option;
+        EXPECT_NE(error.find("unknown word"), std::string::npos) << option << ": " << error;
+    }
+}
+
 struct KeyingCase {
     const char* option;
     int keyed_bits;    // of RTS|DTR while keyed

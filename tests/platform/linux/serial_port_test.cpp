@@ -390,13 +390,29 @@ TEST_F(SerialPortTest, APortThatFailedOnFirstUseIsIgnoredUntilOpenedAgain) {
     sys.open_errno["/dev/ttyS1"] = ENOENT;
     make().write(kControl[1], 3);
     EXPECT_EQ(port->read(kStatus[1]), 0);
-    port->bios_init(1, 0x83);
     EXPECT_EQ(sys.log(), Log{"open /dev/ttyS1"});
     sys.open_errno.clear();
     std::string error;
     EXPECT_TRUE(port->open_port(1, &error)) << error;
     EXPECT_TRUE(port->open_port(1, &error));  // already open: nothing more
     EXPECT_EQ(sys.log().size(), 7u);
+}
+
+// The terminal's port is initialised when the terminal starts: a device
+// that cannot be opened then ends the program with one line.
+TEST_F(SerialPortTest, InitialisingAPortThatCannotBeOpenedEndsTheProgram) {
+    sys.open_errno["/dev/ttyUSB1"] = ENOENT;
+    make({"", "/dev/ttyUSB1", "", ""});
+    testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        port->bios_init(1, 0x83);
+    } catch (const platform::ProgramExit& e) {
+        status = e.status;
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 2);
+    EXPECT_EQ(said, "vernibox: COM2: cannot open /dev/ttyUSB1: No such file or directory\n");
 }
 
 struct OpenErrorCase {

@@ -351,17 +351,27 @@ class TtyTerminalOnPty : public testing::Test {
     int slave_ = -1;
 };
 
-TEST_F(TtyTerminalOnPty, OpenRefusesATerminalSmallerThanTheGrid) {
-    resize(79, 25);
-    std::string error;
-    EXPECT_FALSE(TtyTerminal::open(slave_, slave_, error));
-    EXPECT_EQ(error,
-              "a terminal of at least 80 columns and 25 rows is needed; this one has 79x25.");
-    resize(80, 24);
-    EXPECT_FALSE(TtyTerminal::open(slave_, slave_, error));
-    EXPECT_EQ(error,
-              "a terminal of at least 80 columns and 25 rows is needed; this one has 80x24.");
-    EXPECT_TRUE(nothing_written());  // nothing was drawn
+TEST_F(TtyTerminalOnPty, ASmallTerminalAtTheStartShowsTheNoticeUntilItIsLarger) {
+    for (auto [cols, rows] : {std::pair{79, 25}, {80, 24}}) {
+        resize(cols, rows);
+        std::string error;
+        auto t = TtyTerminal::open(slave_, slave_, error);
+        ASSERT_TRUE(t) << error;
+        Screen screen;
+        screen.memory()[0] = 'R';
+        t->present(screen);
+        const std::string notice = drain();
+        const std::string size = std::to_string(cols) + "x" + std::to_string(rows);
+        EXPECT_NE(notice.find("at least 80x25 (now " + size + ")"), std::string::npos) << size;
+        EXPECT_EQ(notice.find('R'), std::string::npos) << size;
+
+        resize(80, 25);
+        raise(SIGWINCH);
+        t->present(screen);
+        EXPECT_NE(drain().find("\x1b[1;1H\x1b[0;37;40mR"), std::string::npos) << size;
+        t->restore();
+        drain();
+    }
 }
 
 TEST_F(TtyTerminalOnPty, OpenRefusesATerminalThatCannotPlaceTheCursor) {
