@@ -263,7 +263,12 @@ void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
                 ptr->tm_year + 1900, ptr->tm_mon + 1, ptr->tm_mday, ptr->tm_hour, ptr->tm_min,
                 bbs_call, my_qth, n, VERSION);
     dos_fputs("\n", text);
-    if (!take_text(text)) {
+    // A console opened during the text may enter a message of its own and
+    // take a clock reading of its own; the record and the BID keep this one.
+    const struct tm when = *ptr;
+    const bool complete = take_text(text);
+    *ptr = when;
+    if (!complete) {
         dos_fclose(text);
         dos_remove(temp);
         return;
