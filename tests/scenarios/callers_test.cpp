@@ -289,14 +289,16 @@ TEST(Callers, ACallerWhoGoesDuringAnEntryEndsItAndHisDialogue) {
         "quiet 4 send \"\\r\\nFirst half=\"\n"
         "quiet 4 carrier off\n"
         "at 3600 send \"RYRYRY QQ0QQ QQ0QQ DE QQ2XYZ \"\n"
+        "quiet 4 send \"CMD R A1\\r\"\n"
         "quiet 4 send \"CMD B\\r\"\n"
         "quiet 4 end\n");
     ASSERT_EQ(run.status, 3) << run.error_output;
     const std::string tx = keyed(run);
+    EXPECT_EQ(tx.find(test::heard("First half")), std::string::npos) << tx;
     const std::string cut =
         test::heard(std::string(kTimeIsUp) + kFarewell + "\n  Привет, QQ2XYZ... ");
     EXPECT_NE(tx.find(cut), std::string::npos) << tx;
-    EXPECT_EQ(count(tx, test::heard("BBS:...")), 2u) << tx;  // before SP, and before B
+    EXPECT_EQ(count(tx, test::heard("BBS:...")), 3u) << tx;  // before SP, R and B
     EXPECT_EQ(count(tx, test::heard(kFarewell)), 2u) << tx;
     const std::string log = run.file("connect.log");
     EXPECT_EQ(log_lines(run), (std::vector<std::string>{
@@ -310,7 +312,10 @@ TEST(Callers, ACallerWhoGoesDuringAnEntryEndsItAndHisDialogue) {
     // 240 seconds later, the time-up and the farewell take some 8 seconds
     // on the air, and the dialogue ends right after them.
     EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), "Sun Mar  1 12:06:04 2026") << log;
-    EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
+    // Nothing of the unfinished message is left to read, and its number is
+    // the next message's.
+    EXPECT_EQ(run.file("FILES/last.msg"), "0\r\n");
+    EXPECT_EQ(run.file("MAIL/MSG1.MAI"), "");
 }
 
 }  // namespace
