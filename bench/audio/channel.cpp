@@ -67,29 +67,47 @@ void Channel::process(const std::complex<float>* tone, const uint8_t* mark, size
     }
 }
 
+namespace {
+
+constexpr size_t kBlock = 4096;
+
+// Writes seconds of the channel's noise alone to writer.
+void write_quiet(Channel& channel, double seconds, double sample_rate,
+                 platform::WavWriter& writer) {
+    float audio[kBlock];
+    for (int64_t left = int64_t(seconds * sample_rate); left > 0;) {
+        const size_t n = size_t(std::min<int64_t>(left, int64_t(kBlock)));
+        channel.process(nullptr, nullptr, n, audio);
+        writer.write(audio, n);
+        left -= int64_t(n);
+    }
+}
+
+}  // namespace
+
 bool write_through_channel(AfskSource& source, const ChannelSpec& spec, const std::string& wav,
                            std::string* error) {
     platform::WavWriter writer;
     if (!writer.open(wav, source.sample_rate(), error)) return false;
     Channel channel(spec, source.sample_rate());
-    constexpr size_t kBlock = 4096;
     std::vector<std::complex<float>> tone(kBlock);
     std::vector<uint8_t> mark(kBlock);
     std::vector<float> audio(kBlock);
-    auto quiet = [&](double seconds) {
-        for (int64_t left = int64_t(seconds * source.sample_rate()); left > 0;) {
-            const size_t n = size_t(std::min<int64_t>(left, kBlock));
-            channel.process(nullptr, nullptr, n, audio.data());
-            writer.write(audio.data(), n);
-            left -= int64_t(n);
-        }
-    };
-    quiet(spec.quiet_before_s);
+    write_quiet(channel, spec.quiet_before_s, source.sample_rate(), writer);
     for (size_t n; (n = source.render(tone.data(), mark.data(), kBlock)) > 0;) {
         channel.process(tone.data(), mark.data(), n, audio.data());
         writer.write(audio.data(), n);
     }
-    quiet(spec.quiet_after_s);
+    write_quiet(channel, spec.quiet_after_s, source.sample_rate(), writer);
+    return writer.close(error);
+}
+
+bool write_noise(const ChannelSpec& spec, double seconds, double sample_rate,
+                 const std::string& wav, std::string* error) {
+    platform::WavWriter writer;
+    if (!writer.open(wav, sample_rate, error)) return false;
+    Channel channel(spec, sample_rate);
+    write_quiet(channel, seconds, sample_rate, writer);
     return writer.close(error);
 }
 

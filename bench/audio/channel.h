@@ -80,4 +80,10 @@ class Channel {
 bool write_through_channel(AfskSource& source, const ChannelSpec& spec, const std::string& wav,
                            std::string* error);
 
+// Writes seconds of a channel of spec with no signal (its noise alone, as
+// loud as with the signal) into a 16-bit WAV file at sample_rate. False with
+// a line in *error when the file cannot be written.
+bool write_noise(const ChannelSpec& spec, double seconds, double sample_rate,
+                 const std::string& wav, std::string* error);
+
 }  // namespace bench
