@@ -103,6 +103,7 @@ std::vector<Condition> conditions() {
     return list;
 }
 
+// The SNRs of each group, clean first and then descending.
 const std::vector<double> kNoiseSnrs = {kClean, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12};
 const std::vector<double> kFadingSnrs = {kClean, 30, 25, 20, 15, 10, 6, 3, 0, -3};
 
@@ -125,7 +126,7 @@ double limit_cer(const Condition& c, double snr) {
     return (1 - dipped) * cer(snr) + dipped * cer(snr - c.channel.dip_db);
 }
 
-// Runs argv (argv[0] a path) in directory dir with standard output to
+// Runs argv (argv[0] a path, or a name on the PATH) in directory dir with standard output to
 // out_path (nothing: /dev/null) and standard error to /dev/null; its exit
 // status, or -1 when it did not exit.
 int run(const std::vector<std::string>& argv, const std::string& dir, const std::string& out_path) {
@@ -241,15 +242,19 @@ void run_job(const std::string& text, const Condition& c, double snr, const std:
         << bench::edit_distance(text, copies.peer) << ' ' << text.size() << '\n';
 }
 
+// A recording to copy: condition's text at grid point point of its SNRs,
+// in draw draw (of the text, noise and fading), or pure noise.
 struct Job {
     size_t condition;
-    double snr;
+    size_t point;
+    uint64_t draw;
     bool noise_only;
 };
 
-// Runs every job, parallel at a time; the scores in the jobs' order.
-std::vector<Score> run_all(const std::string& text, const std::vector<Condition>& list,
-                           const std::vector<Job>& jobs, int parallel) {
+// Runs every job, parallel at a time, each of chars characters; the scores
+// in the jobs' order.
+std::vector<Score> run_all(const std::vector<Condition>& list, const std::vector<Job>& jobs,
+                           int parallel, size_t chars) {
     std::vector<Score> scores(jobs.size());
     std::map<pid_t, size_t> running;
     size_t next = 0, done = 0;
@@ -260,8 +265,12 @@ std::vector<Score> run_all(const std::string& text, const std::vector<Condition>
             const pid_t pid = fork();
             if (pid == 0) {
                 const Job& job = jobs[next];
-                run_job(job.noise_only ? std::string() : text, list[job.condition], job.snr,
-                        dir_of(next));
+                Condition c = list[job.condition];
+                c.channel.seed += job.draw * 7919;
+                const std::string text = job.noise_only
+                                             ? std::string()
+                                             : bench::sample_text(chars, 0x5EED0003 + job.draw);
+                run_job(text, c, job.noise_only ? 0 : snrs_of(c)[job.point], dir_of(next));
                 _exit(0);
             }
             if (pid < 0) fail("cannot start a job");
@@ -282,6 +291,14 @@ std::vector<Score> run_all(const std::string& text, const std::vector<Condition>
     return scores;
 }
 
+// The lowest point of a curve of CER (in %; SNR ascending) from which every
+// point is below 1 %; the curve's length when the last is not.
+size_t first_below_one_percent(const std::vector<double>& cer) {
+    size_t good = cer.size();
+    while (good > 0 && cer[good - 1] < 1.0) --good;
+    return good;
+}
+
 // The SNR at which a curve of CER (in %; SNR ascending, no clean point)
 // falls to 1 %: the lowest point from which every point is below 1 %,
 // interpolated in the logarithm of the rate with the point below it (a rate
@@ -289,8 +306,7 @@ std::vector<Score> run_all(const std::string& text, const std::vector<Condition>
 // 1 %, INFINITY when the quietest is not.
 double one_percent_point(const std::vector<double>& snr, const std::vector<double>& cer,
                          double floor) {
-    size_t good = cer.size();
-    while (good > 0 && cer[good - 1] < 1.0) --good;
+    const size_t good = first_below_one_percent(cer);
     if (good == cer.size()) return INFINITY;
     if (good == 0) return -INFINITY;
     const double a = std::log10(std::max(cer[good - 1], floor)),
@@ -308,10 +324,16 @@ double limit_one_percent(const Condition& c) {
     return (low + high) / 2;
 }
 
-std::string db(double v) {
-    if (std::isinf(v)) return v > 0 ? "not reached" : "below the table";
+// An SNR in dB; beyond the ends of c's grid, the end it lies beyond.
+std::string db(double v, const Condition& c) {
+    const std::vector<double>& grid = snrs_of(c);
     char s[32];
-    std::snprintf(s, sizeof s, "%+.1f dB", v);
+    if (v == INFINITY)
+        std::snprintf(s, sizeof s, "above %+g dB", grid[1]);
+    else if (v == -INFINITY)
+        std::snprintf(s, sizeof s, "below %+g dB", grid.back());
+    else
+        std::snprintf(s, sizeof s, "%+.1f dB", v);
     return s;
 }
 
@@ -384,6 +406,8 @@ struct Options {
     int parallel = 0;
     size_t chars = 3000;
     std::string only;
+    uint64_t draw = 0;
+    int extra = 3;
 };
 
 bool parse(int argc, char** argv, Options* o) {
@@ -397,20 +421,27 @@ bool parse(int argc, char** argv, Options* o) {
             o->chars = size_t(std::atol(argv[++i]));
         } else if (a == "--only" && i + 1 < argc) {
             o->only = argv[++i];
+        } else if (a == "--draw" && i + 1 < argc) {
+            o->draw = uint64_t(std::atoll(argv[++i]));
+        } else if (a == "--extra" && i + 1 < argc) {
+            o->extra = std::atoi(argv[++i]);
         } else {
             return false;
         }
     }
     if (o->parallel <= 0) o->parallel = int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
-    return o->chars >= 10;
+    return o->chars >= 10 && o->extra >= 0;
 }
 
 const char kUsage[] =
-    "usage: vernibox-bench-modem [--quick] [-j JOBS] [--chars N] [--only TEXT]\n"
+    "usage: vernibox-bench-modem [--quick] [-j JOBS] [--chars N] [--extra N] [--only TEXT]\n"
+    "                            [--draw N]\n"
     "  --quick     a few conditions (on the tones, 1 stop element, 5 % fast, flat fading)\n"
     "  -j JOBS     recordings copied at once (default: the processors)\n"
     "  --chars N   characters a recording (default 3000)\n"
-    "  --only TEXT the conditions whose name holds TEXT\n";
+    "  --extra N   more draws at the two SNRs where a curve crosses 1 % (default 3)\n"
+    "  --only TEXT the conditions whose name holds TEXT\n"
+    "  --draw N    another draw of the text, noise and fading (default 0)\n";
 
 }  // namespace
 
@@ -431,54 +462,91 @@ int main(int argc, char** argv) {
     std::vector<Condition> list;
     for (const Condition& c : conditions())
         if ((!o.quick || c.quick) && c.name.find(o.only) != std::string::npos) list.push_back(c);
-    const std::string text = bench::sample_text(o.chars, 0x5EED0003);
     std::vector<Job> jobs;
     for (size_t k = 0; k < list.size(); ++k)
-        for (double snr : snrs_of(list[k])) jobs.push_back({k, snr, false});
+        for (size_t i = 0; i < snrs_of(list[k]).size(); ++i) jobs.push_back({k, i, o.draw, false});
     // Pure noise at the level of the reference condition's 0 dB, the sender
     // silent, copied at 45.45 baud.
     Condition noise = conditions().front();
     noise.channel.seed = 0x5EED0004;
     list.push_back(noise);
-    jobs.push_back({list.size() - 1, 0, true});
+    jobs.push_back({list.size() - 1, 0, o.draw, true});
 
     std::printf(
-        "vernibox modem bench: %zu characters a recording (letters, figures and blanks); "
-        "CER in %%, station / minimodem\n\n",
-        o.chars);
-    const std::vector<Score> scores = run_all(text, list, jobs, o.parallel);
+        "vernibox modem bench: %zu characters a recording (letters, figures and blanks), %d more "
+        "draws where a curve crosses 1 %%\n\n",
+        o.chars, o.extra);
+    std::vector<Score> scores = run_all(list, jobs, o.parallel, o.chars);
+    const Score quiet = scores.back();
 
-    // The curves of each condition, SNR descending as the jobs are.
+    // The characters wrong and sent at each point of each condition, summed
+    // over the draws, and the curves of CER in % (SNR ascending, no clean
+    // point) that they give.
+    const size_t n = list.size() - 1;
+    std::vector<std::vector<Score>> sums(n);
+    for (size_t k = 0; k < n; ++k) sums[k].resize(snrs_of(list[k]).size());
+    auto add = [&](const std::vector<Job>& done, const std::vector<Score>& got) {
+        for (size_t j = 0; j < done.size(); ++j) {
+            if (done[j].noise_only) continue;
+            Score& sum = sums[done[j].condition][done[j].point];
+            sum.station += got[j].station, sum.peer += got[j].peer, sum.length += got[j].length;
+        }
+    };
     struct Curve {
         std::vector<double> snr, station, peer;
+        std::vector<size_t> point;  // each entry's grid point
     };
-    std::vector<Curve> curves(list.size() - 1);
-    for (size_t j = 0; j + 1 < jobs.size(); ++j) {
-        Curve& c = curves[jobs[j].condition];
-        c.snr.push_back(jobs[j].snr);
-        c.station.push_back(100.0 * double(scores[j].station) / double(scores[j].length));
-        c.peer.push_back(100.0 * double(scores[j].peer) / double(scores[j].length));
+    auto curve = [&](size_t k) {
+        Curve c;
+        const std::vector<double>& grid = snrs_of(list[k]);
+        for (size_t i = grid.size(); i-- > 0;) {
+            if (std::isinf(grid[i])) continue;
+            const Score& sum = sums[k][i];
+            c.snr.push_back(grid[i]);
+            c.station.push_back(100.0 * double(sum.station) / double(sum.length));
+            c.peer.push_back(100.0 * double(sum.peer) / double(sum.length));
+            c.point.push_back(i);
+        }
+        return c;
+    };
+    add(jobs, scores);
+
+    // More draws on both sides of each crossing: a lost shift code turns a
+    // run of characters into the other case, so errors come in bursts and
+    // one draw gives the crossing to within about half a dB only.
+    std::vector<Job> extra;
+    for (size_t k = 0; k < n && o.extra > 0; ++k) {
+        const Curve c = curve(k);
+        std::vector<size_t> points;
+        for (const std::vector<double>* cer : {&c.station, &c.peer}) {
+            const size_t good = first_below_one_percent(*cer);
+            if (good == 0 || good == cer->size()) continue;
+            for (size_t i : {c.point[good - 1], c.point[good]})
+                if (std::find(points.begin(), points.end(), i) == points.end()) points.push_back(i);
+        }
+        for (size_t i : points)
+            for (int d = 1; d <= o.extra; ++d) extra.push_back({k, i, o.draw + uint64_t(d), false});
     }
+    add(extra, run_all(list, extra, o.parallel, o.chars));
+
+    std::vector<Curve> curves;
+    for (size_t k = 0; k < n; ++k) curves.push_back(curve(k));
     auto point = [&](const Curve& c, const std::vector<double>& cer) {
-        // Ascending, without the clean point.
-        std::vector<double> snr, rate;
-        for (size_t i = c.snr.size(); i-- > 0;)
-            if (!std::isinf(c.snr[i])) snr.push_back(c.snr[i]), rate.push_back(cer[i]);
-        return one_percent_point(snr, rate, 50.0 / double(o.chars));
+        return one_percent_point(c.snr, cer, 50.0 / double(o.chars));
     };
 
     std::printf("SNR for 1 %% character errors:\n\n");
     std::printf("| Condition | station | minimodem | limit |\n|---|---:|---:|---:|\n");
-    for (size_t k = 0; k + 1 < list.size(); ++k)
+    for (size_t k = 0; k < n; ++k)
         std::printf("| %s | %s | %s | %s |\n", list[k].name.c_str(),
-                    db(point(curves[k], curves[k].station)).c_str(),
-                    db(point(curves[k], curves[k].peer)).c_str(),
-                    db(limit_one_percent(list[k])).c_str());
+                    db(point(curves[k], curves[k].station), list[k]).c_str(),
+                    db(point(curves[k], curves[k].peer), list[k]).c_str(),
+                    db(limit_one_percent(list[k]), list[k]).c_str());
 
     for (bool fading : {false, true}) {
         const std::vector<double>& grid = fading ? kFadingSnrs : kNoiseSnrs;
         bool any = false;
-        for (size_t k = 0; k + 1 < list.size(); ++k) any = any || list[k].fading_group == fading;
+        for (size_t k = 0; k < n; ++k) any = any || list[k].fading_group == fading;
         if (!any) continue;
         std::printf("\n%s, CER %%, station / minimodem:\n\n| Condition |",
                     fading ? "Fading and dips (mean SNR)" : "Steady noise");
@@ -487,12 +555,13 @@ int main(int argc, char** argv) {
         for (size_t i = 0; i < grid.size(); ++i) std::printf("---:|");
         std::printf("\n");
         std::vector<const Condition*> limits;
-        for (size_t k = 0; k + 1 < list.size(); ++k) {
+        for (size_t k = 0; k < n; ++k) {
             if (list[k].fading_group != fading) continue;
             std::printf("| %s |", list[k].name.c_str());
-            for (size_t i = 0; i < curves[k].snr.size(); ++i)
-                std::printf(" %s / %s |", percent(curves[k].station[i]).c_str(),
-                            percent(curves[k].peer[i]).c_str());
+            for (const Score& sum : sums[k])
+                std::printf(" %s / %s |",
+                            percent(100.0 * double(sum.station) / double(sum.length)).c_str(),
+                            percent(100.0 * double(sum.peer) / double(sum.length)).c_str());
             std::printf("\n");
             // A limit row for each different limit: by speed, fading or dips.
             bool seen = false;
@@ -511,7 +580,6 @@ int main(int argc, char** argv) {
         }
     }
 
-    const Score& quiet = scores.back();
     std::printf(
         "\nPure noise, %.0f minutes: the station shows %ld characters, minimodem %ld\n"
         "Processor time at 48 kHz: demodulator %.2f %% of one core, modulator with its keying "
