@@ -252,15 +252,17 @@ struct Job {
 };
 
 // Runs every job, parallel at a time, each of chars characters; the scores
-// in the jobs' order.
+// in the jobs' order. When one fails (it says why), the others are waited
+// for, the scratch directory is removed and the bench ends with status 1.
 std::vector<Score> run_all(const std::vector<Condition>& list, const std::vector<Job>& jobs,
                            int parallel, size_t chars) {
     std::vector<Score> scores(jobs.size());
     std::map<pid_t, size_t> running;
     size_t next = 0, done = 0;
+    bool failed = false;
     auto dir_of = [](size_t k) { return scratch + "/job" + std::to_string(k); };
-    while (done < jobs.size()) {
-        while (next < jobs.size() && int(running.size()) < parallel) {
+    while (!running.empty() || (next < jobs.size() && !failed)) {
+        while (!failed && next < jobs.size() && int(running.size()) < parallel) {
             std::fflush(stdout);
             const pid_t pid = fork();
             if (pid == 0) {
@@ -273,21 +275,33 @@ std::vector<Score> run_all(const std::vector<Condition>& list, const std::vector
                 run_job(text, c, job.noise_only ? 0 : snrs_of(c)[job.point], dir_of(next));
                 _exit(0);
             }
-            if (pid < 0) fail("cannot start a job");
+            if (pid < 0) {
+                std::fprintf(stderr, "modem bench: cannot start a job\n");
+                failed = true;
+                break;
+            }
             running[pid] = next++;
         }
+        if (running.empty()) break;
         int status = 0;
         const pid_t pid = wait(&status);
-        if (pid < 0) fail("lost a job");
+        if (pid < 0) break;
         const size_t k = running[pid];
         running.erase(pid);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
-        std::ifstream(dir_of(k) + "/result") >> scores[k].station >> scores[k].peer >>
-            scores[k].length;
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            std::ifstream(dir_of(k) + "/result") >> scores[k].station >> scores[k].peer >>
+                scores[k].length;
+            std::fprintf(stderr, "\r%zu of %zu recordings copied", ++done, jobs.size());
+        } else {
+            failed = true;
+        }
         nftw(dir_of(k).c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
-        std::fprintf(stderr, "\r%zu of %zu recordings copied", ++done, jobs.size());
     }
     std::fprintf(stderr, "\n");
+    if (failed || done < jobs.size()) {
+        nftw(scratch.c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        std::exit(1);
+    }
     return scores;
 }
 
