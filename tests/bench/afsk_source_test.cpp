@@ -58,6 +58,7 @@ TEST(AfskSource, MinimodemCopiesEveryStopLengthAndClockError) {
     for (double stop : {1.0, 1.5, 2.0}) {
         for (double clock_error : {-0.05, 0.0, 0.05}) {
             bench::AfskSpec spec;
+            spec.sample_rate = 16000;  // any rate will do; a low one keeps the test fast
             spec.stop_elements = stop;
             spec.clock_error = clock_error;
             bench::AfskSource source(codes, spec);
