@@ -71,22 +71,22 @@ std::string sample_text(size_t length, uint64_t seed) {
     return text;
 }
 
-AfskSource::AfskSource(const std::vector<int>& codes, const AfskSpec& spec)
-    : rate_(spec.sample_rate),
-      mark_step_(2 * M_PI * (spec.mark_hz + spec.offset_hz) / spec.sample_rate),
-      space_step_(2 * M_PI * (spec.space_hz + spec.offset_hz) / spec.sample_rate) {
-    const double element = 1 / (spec.baud * (1 + spec.clock_error));
-    double t = spec.carrier_before_s;
+AfskSource::AfskSource(const std::vector<int>& codes, const AfskParams& params)
+    : rate_(params.sample_rate),
+      mark_step_(2 * M_PI * (params.mark_hz + params.offset_hz) / params.sample_rate),
+      space_step_(2 * M_PI * (params.space_hz + params.offset_hz) / params.sample_rate) {
+    const double element = 1 / (params.baud * (1 + params.clock_error));
+    double t = params.carrier_before_s;
     elements_.push_back({t, true});
     for (int code : codes) {
         elements_.push_back({t += element, false});
         for (int bit = 4; bit >= 0; --bit)
             elements_.push_back({t += element, (code >> bit & 1) != 0});
-        elements_.push_back({t += element * (spec.stop_elements + spec.gap_elements), true});
+        elements_.push_back({t += element * (params.stop_elements + params.gap_elements), true});
     }
-    elements_.push_back({t += spec.carrier_after_s, true});
+    elements_.push_back({t += params.carrier_after_s, true});
     total_ = int64_t(std::ceil(t * rate_));
-    first_start_ = int64_t(std::ceil(spec.carrier_before_s * rate_));
+    first_start_ = int64_t(std::ceil(params.carrier_before_s * rate_));
 }
 
 size_t AfskSource::render(std::complex<float>* tone, uint8_t* mark, size_t n) {

@@ -30,7 +30,7 @@ bool text_codes(const std::string& text, std::vector<int>* codes, std::string* e
 std::string sample_text(size_t length, uint64_t seed);
 
 // How the codes are sent.
-struct AfskSpec {
+struct AfskParams {
     double sample_rate = 48000;
     double baud = 45.45;         // nominal speed of the line
     double clock_error = 0;      // the sender's speed error: +0.05 sends 5 % fast
@@ -45,8 +45,8 @@ struct AfskSpec {
 
 class AfskSource {
   public:
-    // Sends codes (0..31) as spec says, from the first sample of the carrier.
-    AfskSource(const std::vector<int>& codes, const AfskSpec& spec);
+    // Sends codes (0..31) as params say, from the first sample of the carrier.
+    AfskSource(const std::vector<int>& codes, const AfskParams& params);
     // Samples of the whole signal.
     int64_t samples() const { return total_; }
     double sample_rate() const { return rate_; }

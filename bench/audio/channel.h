@@ -25,7 +25,7 @@ enum class Fading {
 
 // A condition of the path. SNR is the mean power of the signal (before any
 // dip) over the power of the noise in 3 kHz of bandwidth.
-struct ChannelSpec {
+struct ChannelParams {
     double snr_db = INFINITY;  // INFINITY: no noise
     Fading fading = Fading::kNone;
     double doppler_hz = 0.5;  // the fading's maximum Doppler frequency
@@ -56,14 +56,14 @@ class RayleighGain {
 class Channel {
   public:
     // For audio at sample_rate.
-    Channel(const ChannelSpec& spec, double sample_rate);
+    Channel(const ChannelParams& params, double sample_rate);
     // n samples of audio from n of the signal (tone: its analytic form, mark:
     // 1 where the mark tone is sent); with tone null, noise alone. The
     // audio's level is fixed by the SNR: 0.1 RMS for signal and noise together.
     void process(const std::complex<float>* tone, const uint8_t* mark, size_t n, float* out);
 
   private:
-    ChannelSpec spec_;
+    ChannelParams params_;
     double rate_;
     std::mt19937_64 random_;
     std::normal_distribution<double> noise_{0, 1};
@@ -74,16 +74,16 @@ class Channel {
     int64_t sample_ = 0;       // samples processed so far
 };
 
-// Sends source through a channel of spec into a 16-bit WAV file at the
+// Sends source through a channel of params into a 16-bit WAV file at the
 // source's rate: quiet_before_s of noise, the signal, quiet_after_s of noise.
 // False with a line in *error when the file cannot be written.
-bool write_through_channel(AfskSource& source, const ChannelSpec& spec, const std::string& wav,
+bool write_through_channel(AfskSource& source, const ChannelParams& params, const std::string& wav,
                            std::string* error);
 
-// Writes seconds of a channel of spec with no signal (its noise alone, as
+// Writes seconds of a channel of params with no signal (its noise alone, as
 // loud as with the signal) into a 16-bit WAV file at sample_rate. False with
 // a line in *error when the file cannot be written.
-bool write_noise(const ChannelSpec& spec, double seconds, double sample_rate,
+bool write_noise(const ChannelParams& params, double seconds, double sample_rate,
                  const std::string& wav, std::string* error);
 
 }  // namespace bench

@@ -62,8 +62,8 @@ struct Condition {
     std::string name;
     bool fading_group;  // in the fading table (else the steady noise one)
     bool quick;         // also in a --quick run
-    bench::AfskSpec afsk;
-    bench::ChannelSpec channel;
+    bench::AfskParams afsk;
+    bench::ChannelParams channel;
 };
 
 std::vector<Condition> conditions() {
@@ -209,7 +209,7 @@ Copies copy_both(const std::string& job_dir, const std::string& wav, double seco
 // noise alone for kNoiseMinutes; the recording's length in seconds.
 double record(const std::string& text, const Condition& c, double snr, const std::string& wav) {
     std::string error;
-    bench::ChannelSpec channel = c.channel;
+    bench::ChannelParams channel = c.channel;
     channel.snr_db = snr;
     if (text.empty()) {
         if (!bench::write_noise(channel, kNoiseMinutes * 60, kRate, wav, &error)) fail(error);
@@ -370,10 +370,10 @@ double demodulator_cpu_percent() {
     std::vector<int> codes;
     std::string error;
     bench::text_codes(bench::sample_text(120, 7), &codes, &error);
-    bench::AfskSpec spec;
-    spec.sample_rate = kRate;
-    bench::AfskSource source(codes, spec);
-    bench::ChannelSpec noise;
+    bench::AfskParams params;
+    params.sample_rate = kRate;
+    bench::AfskSource source(codes, params);
+    bench::ChannelParams noise;
     noise.snr_db = -6;
     bench::Channel channel(noise, kRate);
     std::vector<std::complex<float>> tone(size_t(source.samples()));

@@ -57,16 +57,16 @@ TEST(AfskSource, MinimodemCopiesEveryStopLengthAndClockError) {
     ASSERT_TRUE(bench::text_codes(text, &codes, &error)) << error;
     for (double stop : {1.0, 1.5, 2.0}) {
         for (double clock_error : {-0.05, 0.0, 0.05}) {
-            bench::AfskSpec spec;
-            spec.sample_rate = 16000;  // any rate will do; a low one keeps the test fast
-            spec.stop_elements = stop;
-            spec.clock_error = clock_error;
-            bench::AfskSource source(codes, spec);
-            bench::ChannelSpec channel;
+            bench::AfskParams params;
+            params.sample_rate = 16000;  // any rate will do; a low one keeps the test fast
+            params.stop_elements = stop;
+            params.clock_error = clock_error;
+            bench::AfskSource source(codes, params);
+            bench::ChannelParams channel;
             channel.snr_db = 30;
             ASSERT_TRUE(bench::write_through_channel(source, channel, wav, &error)) << error;
             // minimodem may add a character where the carrier starts or ends.
-            const std::string copy = minimodem_copy(wav, spec.baud * (1 + clock_error), stop);
+            const std::string copy = minimodem_copy(wav, params.baud * (1 + clock_error), stop);
             EXPECT_NE(copy.find(text), std::string::npos)
                 << stop << " stop, clock " << clock_error << "\n"
                 << copy;

@@ -24,25 +24,25 @@ double power(const std::vector<float>& x, size_t from = 0, size_t n = 0) {
 }
 
 // n samples of a steady tone (the mark tone, or with mark 0 the space tone)
-// through a channel of spec at rate; noise alone when with_signal is false.
-std::vector<float> through(const bench::ChannelSpec& spec, size_t n, bool with_signal,
+// through a channel of params at rate; noise alone when with_signal is false.
+std::vector<float> through(const bench::ChannelParams& params, size_t n, bool with_signal,
                            uint8_t mark = 1, double rate = kRate) {
     std::vector<std::complex<float>> tone(n);
     for (size_t i = 0; i < n; ++i) tone[i] = std::polar(1.0f, float(0.3 * double(i)));
     std::vector<uint8_t> marks(n, mark);
     std::vector<float> out(n);
-    bench::Channel channel(spec, rate);
+    bench::Channel channel(params, rate);
     channel.process(with_signal ? tone.data() : nullptr, marks.data(), n, out.data());
     return out;
 }
 
 TEST(Channel, NoiseInThreeKilohertzIsTheSnrBelowTheSignal) {
     for (double snr : {-10.0, 0.0, 12.0}) {
-        bench::ChannelSpec spec;
-        spec.snr_db = snr;
+        bench::ChannelParams params;
+        params.snr_db = snr;
         // The same seed gives the same noise: the difference is the signal.
-        const std::vector<float> both = through(spec, 480000, true),
-                                 noise = through(spec, 480000, false);
+        const std::vector<float> both = through(params, 480000, true),
+                                 noise = through(params, 480000, false);
         std::vector<float> signal(both.size());
         for (size_t i = 0; i < both.size(); ++i) signal[i] = both[i] - noise[i];
         const double noise_in_3k = power(noise) * 3000 / (kRate / 2);
@@ -72,12 +72,12 @@ TEST(Channel, RayleighGainHasMeanPowerOneAndFadesAsRayleighDoes) {
 // output, block by block of 0.1 s, over 2000 s of fading (at a low sample
 // rate: the fading is what is looked at).
 double tone_correlation(bench::Fading fading) {
-    bench::ChannelSpec spec;
-    spec.fading = fading;
+    bench::ChannelParams params;
+    params.fading = fading;
     constexpr double kLowRate = 400;
     const size_t n = size_t(2000 * kLowRate), block = size_t(0.1 * kLowRate);
-    const std::vector<float> mark = through(spec, n, true, 1, kLowRate),
-                             space = through(spec, n, true, 0, kLowRate);
+    const std::vector<float> mark = through(params, n, true, 1, kLowRate),
+                             space = through(params, n, true, 0, kLowRate);
     double sm = 0, ss = 0, smm = 0, sss = 0, sms = 0;
     const double blocks = double(n / block);
     for (size_t b = 0; b + block <= n; b += block) {
@@ -95,9 +95,9 @@ TEST(Channel, TonesFadeTogetherWhenFlatAndApartWhenSelective) {
 }
 
 TEST(Channel, ADipTakesTheLevelDownForItsSecond) {
-    bench::ChannelSpec spec;
-    spec.dip_db = 10;
-    const std::vector<float> out = through(spec, size_t(20 * kRate), true);
+    bench::ChannelParams params;
+    params.dip_db = 10;
+    const std::vector<float> out = through(params, size_t(20 * kRate), true);
     const size_t second = size_t(kRate);
     for (size_t s : {0, 5, 8, 10, 18})
         EXPECT_NEAR(power(out, s * second, second) / power(out, second, second), 1, 0.01) << s;

@@ -73,11 +73,11 @@ TEST(RxText, TheStationCopiesTheBenchSenderCharacterForCharacter) {
         const char* speed_keys;
     };
     for (const Case c : {Case{45.45, 0, ""}, Case{50, 30, " F2"}, Case{100, 45, " F3"}}) {
-        bench::AfskSpec spec;
-        spec.baud = c.baud;
-        spec.offset_hz = c.offset_hz;
-        bench::AfskSource source(codes, spec);
-        bench::ChannelSpec channel;
+        bench::AfskParams params;
+        params.baud = c.baud;
+        params.offset_hz = c.offset_hz;
+        bench::AfskSource source(codes, params);
+        bench::ChannelParams channel;
         channel.snr_db = 30;
         channel.quiet_before_s = 3;  // while the operator enters the terminal
         ASSERT_TRUE(bench::write_through_channel(source, channel, s.path("in.wav"), &error))
