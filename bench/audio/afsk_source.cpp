@@ -86,7 +86,6 @@ AfskSource::AfskSource(const std::vector<int>& codes, const AfskParams& params)
     }
     elements_.push_back({t += params.carrier_after_s, true});
     total_ = int64_t(std::ceil(t * rate_));
-    first_start_ = int64_t(std::ceil(params.carrier_before_s * rate_));
 }
 
 size_t AfskSource::render(std::complex<float>* tone, uint8_t* mark, size_t n) {

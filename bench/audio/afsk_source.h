@@ -50,8 +50,6 @@ class AfskSource {
     // Samples of the whole signal.
     int64_t samples() const { return total_; }
     double sample_rate() const { return rate_; }
-    // The sample at which the first start element begins.
-    int64_t first_start_sample() const { return first_start_; }
     // Renders up to n of the next samples: the analytic signal of unit
     // amplitude (its real part is the audio) into tone, and 1 into mark
     // where the mark tone is sent, 0 where the space. Returns how many were
@@ -69,7 +67,6 @@ class AfskSource {
     double mark_step_;  // phase advance a sample, in radians
     double space_step_;
     int64_t total_ = 0;
-    int64_t first_start_ = 0;
     int64_t next_ = 0;    // the next sample to render
     size_t element_ = 0;  // the element the next sample lies in
     double phase_ = 0;    // radians, kept within 0..2 pi

@@ -1,7 +1,7 @@
 // The bench's own sender: the codes it makes of a text, and its signal as
 // an independent receiver (minimodem, told the sender's exact speed and
 // stop length) copies it at every stop length and clock error the bench
-// uses. The station's copy of it is tested end to end in
+// uses, and with idle mark between the characters. The station's copy of it is tested end to end in
 // tests/scenarios/rx_text_test.cpp.
 #include "audio/afsk_source.h"
 
@@ -55,23 +55,36 @@ TEST(AfskSource, MinimodemCopiesEveryStopLengthAndClockError) {
     std::vector<int> codes;
     std::string error;
     ASSERT_TRUE(bench::text_codes(text, &codes, &error)) << error;
-    for (double stop : {1.0, 1.5, 2.0}) {
-        for (double clock_error : {-0.05, 0.0, 0.05}) {
-            bench::AfskParams params;
-            params.sample_rate = 16000;  // any rate will do; a low one keeps the test fast
-            params.stop_elements = stop;
-            params.clock_error = clock_error;
-            bench::AfskSource source(codes, params);
-            bench::ChannelParams channel;
-            channel.snr_db = 30;
-            ASSERT_TRUE(bench::write_through_channel(source, channel, wav, &error)) << error;
-            // minimodem may add a character where the carrier starts or ends.
-            const std::string copy = minimodem_copy(wav, params.baud * (1 + clock_error), stop);
-            EXPECT_NE(copy.find(text), std::string::npos)
-                << stop << " stop, clock " << clock_error << "\n"
-                << copy;
-            EXPECT_LE(copy.size(), text.size() + 2) << copy;
-        }
+    // Every stop length at each clock error, and idle mark between the
+    // characters.
+    struct Case {
+        double stop, gap, clock_error;
+    };
+    std::vector<Case> cases;
+    for (double stop : {1.0, 1.5, 2.0})
+        for (double clock_error : {-0.05, 0.0, 0.05}) cases.push_back({stop, 0, clock_error});
+    cases.push_back({1, 2.5, 0});
+    for (const Case& c : cases) {
+        bench::AfskParams params;
+        params.sample_rate = 16000;  // any rate will do; a low one keeps the test fast
+        params.stop_elements = c.stop;
+        params.gap_elements = c.gap;
+        params.clock_error = c.clock_error;
+        bench::AfskSource source(codes, params);
+        // Start, five data elements, stop and idle mark, at the caller's rate.
+        const double seconds =
+            params.carrier_before_s + params.carrier_after_s +
+            double(codes.size()) * (6 + c.stop + c.gap) / (params.baud * (1 + c.clock_error));
+        EXPECT_NEAR(double(source.samples()) / params.sample_rate, seconds, 1e-3);
+        bench::ChannelParams channel;
+        channel.snr_db = 30;
+        ASSERT_TRUE(bench::write_through_channel(source, channel, wav, &error)) << error;
+        // minimodem may add a character where the carrier starts or ends.
+        const std::string copy = minimodem_copy(wav, params.baud * (1 + c.clock_error), c.stop);
+        EXPECT_NE(copy.find(text), std::string::npos)
+            << c.stop << " stop, " << c.gap << " idle, clock " << c.clock_error << "\n"
+            << copy;
+        EXPECT_LE(copy.size(), text.size() + 2) << copy;
     }
     unlink(wav.c_str());
     rmdir(dir);
