@@ -4,6 +4,8 @@ BUILD      := build
 SAN_BUILD  := build-sanitize
 FUZZ_BUILD := build-fuzz
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
+# Options of the modem bench, e.g. `make bench MODEM_BENCH=--quick`.
+MODEM_BENCH :=
 DEMO_DIR   := demo
 
 .PHONY: all deps build run test test-plain test-sanitize fuzz bench clean
@@ -52,7 +54,7 @@ bench: build
 	$(BUILD)/vernibox-bench
 	$(BUILD)/vernibox-bench-receiver
 	$(BUILD)/vernibox-bench-transmit
-	$(BUILD)/vernibox-bench-modem
+	$(BUILD)/vernibox-bench-modem $(MODEM_BENCH)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
