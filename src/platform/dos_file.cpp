@@ -1,16 +1,13 @@
-// DOS text files over POSIX descriptors, with a buffer of our own so that the
-// text translation and the disk offsets stay under our control. All transfers
-// use pread/pwrite at explicit offsets: the descriptor's own offset is never
-// relied on, which keeps switches between reading, writing and appending
-// simple. State: the descriptor, the one buffer and where it sits on disk.
+// DOS text files over the descriptors of the files seam (files.h), with a
+// buffer of our own so that the text translation and the disk offsets stay
+// under our control. All transfers read and write at explicit offsets: a
+// descriptor's own offset is never relied on, which keeps switches between
+// reading, writing and appending simple. State: the back end, the
+// descriptor, the one buffer and where it sits on disk.
 #include "platform/dos_file.h"
 
-#include <fcntl.h>
 #include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -26,7 +23,7 @@ constexpr unsigned char kLf = 0x0A;
 constexpr unsigned char kCtrlZ = 0x1A;
 
 struct OpenMode {
-    int flags;
+    OpenFlags flags;
     bool readable, writable, append;
 };
 
@@ -39,16 +36,15 @@ bool parse_mode(const char* mode, OpenMode* out) {
         else if (*p != 't' && *p != 'b')
             return false;
     }
-    const int access = update ? O_RDWR : O_WRONLY;
     switch (mode[0]) {
         case 'r':
-            *out = {update ? O_RDWR : O_RDONLY, true, update, false};
+            *out = {{true, update, false, false}, true, update, false};
             return true;
         case 'w':
-            *out = {access | O_CREAT | O_TRUNC, update, true, false};
+            *out = {{update, true, true, true}, update, true, false};
             return true;
         case 'a':
-            *out = {access | O_CREAT, update, true, true};
+            *out = {{update, true, true, false}, update, true, true};
             return true;
         default:
             return false;
@@ -72,28 +68,49 @@ DosFile* DosFile::open(const char* dos_name, const char* mode) {
     if (std::strlen(dos_name) >= sizeof path) return nullptr;
     dos_path(dos_name, path, sizeof path);
 
-    int fd;
-    do {
-        fd = ::open(path, m.flags | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    Files& back_end = files();
+    const int fd = back_end.open(path, m.flags);
     if (fd < 0) return nullptr;
     // Linux lets a directory be opened for reading; DOS does not.
-    struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
+    int64_t size = 0;
+    bool directory = false;
+    if (back_end.stat(fd, &size, &directory) != 0 || directory) {
+        back_end.close(fd);
         return nullptr;
     }
     // Appending modes start at the end, as C's "a" streams report it.
-    auto* file =
-        new (std::nothrow) DosFile(fd, m.readable, m.writable, m.append, m.append ? st.st_size : 0);
-    if (file == nullptr) ::close(fd);
+    auto* file = new (std::nothrow)
+        DosFile(back_end, fd, m.readable, m.writable, m.append, m.append ? size : 0);
+    if (file == nullptr) back_end.close(fd);
     return file;
+}
+
+bool DosFile::remove(const char* dos_name) {
+    char path[PATH_MAX];
+    if (dos_name == nullptr || std::strlen(dos_name) >= sizeof path) return false;
+    dos_path(dos_name, path, sizeof path);
+    return files().remove(path) == 0;
+}
+
+bool DosFile::rename(const char* from, const char* to) {
+    char old_path[PATH_MAX], new_path[PATH_MAX];
+    if (from == nullptr || to == nullptr || std::strlen(from) >= sizeof old_path ||
+        std::strlen(to) >= sizeof new_path)
+        return false;
+    dos_path(from, old_path, sizeof old_path);
+    dos_path(to, new_path, sizeof new_path);
+    return files().rename(old_path, new_path) == 0;
 }
 
 DosFile* DosFile::open_files_ = nullptr;
 
-DosFile::DosFile(int fd, bool readable, bool writable, bool append, int64_t position)
-    : fd_(fd), readable_(readable), writable_(writable), append_(append), buffer_pos_(position) {
+DosFile::DosFile(Files& files, int fd, bool readable, bool writable, bool append, int64_t position)
+    : files_(files),
+      fd_(fd),
+      readable_(readable),
+      writable_(writable),
+      append_(append),
+      buffer_pos_(position) {
     next_file_ = open_files_;
     if (next_file_) next_file_->prev_file_ = this;
     open_files_ = this;
@@ -131,8 +148,8 @@ bool DosFile::flush() {
     if (last_ == Last::writing) {
         size_t done = 0;
         while (done < fill_) {
-            ssize_t n = pwrite(fd_, buffer_ + done, fill_ - done, buffer_pos_ + done);
-            if (n < 0 && errno == EINTR) continue;
+            const long n = files_.write_at(fd_, buffer_ + done, fill_ - done,
+                                           buffer_pos_ + static_cast<int64_t>(done));
             if (n <= 0) {
                 ok = false;
                 error_ = true;
@@ -166,8 +183,9 @@ bool DosFile::start_writing() {
     if (last_ == Last::writing) return true;
     if (!flush()) return false;
     if (append_) {
-        off_t end = lseek(fd_, 0, SEEK_END);
-        if (end < 0) {
+        int64_t end = 0;
+        bool directory = false;
+        if (files_.stat(fd_, &end, &directory) != 0) {
             error_ = true;
             return false;
         }
@@ -181,10 +199,7 @@ int DosFile::raw_get() {
     if (next_ == fill_) {
         buffer_pos_ += static_cast<int64_t>(fill_);
         fill_ = next_ = 0;
-        ssize_t n;
-        do {
-            n = pread(fd_, buffer_, sizeof buffer_, buffer_pos_);
-        } while (n < 0 && errno == EINTR);
+        const long n = files_.read_at(fd_, buffer_, sizeof buffer_, buffer_pos_);
         if (n < 0) {
             error_ = true;
             return -1;
@@ -325,10 +340,18 @@ void DosFile::rewind() {
     error_ = false;
 }
 
+bool DosFile::sync() {
+    if (fd_ < 0) return false;
+    bool ok = flush();
+    if (files_.sync(fd_) != 0) ok = false;
+    if (!ok) error_ = true;
+    return ok;
+}
+
 bool DosFile::close() {
     if (fd_ < 0) return false;
     bool ok = flush();
-    if (::close(fd_) != 0) ok = false;
+    if (files_.close(fd_) != 0) ok = false;
     fd_ = -1;
     if (!ok) error_ = true;
     return ok;

@@ -3,7 +3,8 @@
 // LF as CR LF; reading drops every CR and ends the text at a Ctrl-Z, for
 // characters, lines and fixed-size records alike. Positions count bytes on
 // disk, and writing past the end extends the file (a gap reads as zeros).
-// Each open file owns its descriptor and a small buffer.
+// Each open file owns its descriptor and a small buffer; the descriptor
+// comes from the files seam (files.h) chosen when the file was opened.
 //
 // Reads and writes may follow each other with or without a seek between
 // them; either way they go on at the current position. Appending modes write
@@ -15,6 +16,8 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/files.h"
 
 namespace platform {
 
@@ -61,9 +64,20 @@ class DosFile {
     // failed, or the file was read or written against its mode. The end of
     // the text is not a failure.
     bool failed() const { return error_; }
+    // Flushes what is pending and makes everything written survive a power
+    // cut. False, with the error flag set, when that fails or the file is
+    // closed.
+    bool sync();
     // Flushes and closes the descriptor; deletes nothing. False when the
     // file was closed already or the flush or the close failed.
     bool close();
+
+    // Removes the file of a DOS name; false when it cannot be.
+    static bool remove(const char* dos_name);
+    // Gives file `from` the DOS name `to` in one step, replacing a file of
+    // that name, so that readers find the old file or the new one and never
+    // a part; the new name survives a power cut. False when it cannot be.
+    static bool rename(const char* from, const char* to);
 
     // Flushes, closes and frees every file still open, as the end of a DOS
     // program does: the program may end while one is open (a fatal error,
@@ -71,9 +85,9 @@ class DosFile {
     static void close_all();
 
   private:
-    // Takes over open descriptor fd, allowed as the mode says, at disk
-    // offset `position`, and puts the file at the head of the open list.
-    DosFile(int fd, bool readable, bool writable, bool append, int64_t position);
+    // Takes over open descriptor fd of files, allowed as the mode says, at
+    // disk offset `position`, and puts the file at the head of the open list.
+    DosFile(Files& files, int fd, bool readable, bool writable, bool append, int64_t position);
     // Every open file is on one list, for close_all.
     DosFile* prev_file_ = nullptr;
     DosFile* next_file_ = nullptr;
@@ -100,6 +114,7 @@ class DosFile {
     // first; false when that flush fails.
     bool put_text(unsigned char ch);
 
+    Files& files_;                       // the back end of fd_
     int fd_;                             // -1 once closed
     bool readable_, writable_, append_;  // what the mode allows
     bool eof_ = false, error_ = false;   // what at_end and failed report

@@ -258,6 +258,18 @@ int32_t dos_ftell(DOSFILE* f) {
 void dos_rewind(DOSFILE* f) {
     f->rewind();
 }
+int dos_fsync(DOSFILE* f) {
+    return f->sync() ? 0 : -1;
+}
+bool dos_ferror(DOSFILE* f) {
+    return f->failed();
+}
+int dos_remove(const char* name) {
+    return DOSFILE::remove(name) ? 0 : -1;
+}
+int dos_rename(const char* from, const char* to) {
+    return DOSFILE::rename(from, to) ? 0 : -1;
+}
 
 void* heap_alloc(size_t size) {
     return machine().system->allocate(size);

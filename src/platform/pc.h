@@ -101,6 +101,17 @@ int dos_fprintf(DOSFILE* f, const char* format, ...) __attribute__((format(print
 int dos_fseek(DOSFILE* f, int32_t offset);  // absolute; 0 on success
 int32_t dos_ftell(DOSFILE* f);
 void dos_rewind(DOSFILE* f);
+// Writes out what is pending and makes the file's contents survive a power
+// cut; 0, or -1 when that failed.
+int dos_fsync(DOSFILE* f);
+// Whether a read, a write, a flush or a seek of f has failed since it was
+// opened or rewound.
+bool dos_ferror(DOSFILE* f);
+// Removes the file of a DOS name; 0, or -1 when it cannot be removed.
+int dos_remove(const char* name);
+// Gives file `from` the DOS name `to` in one step, replacing a file of that
+// name; 0, or -1 when it cannot be done.
+int dos_rename(const char* from, const char* to);
 
 // Heap and process: buffers from the machine's system back end (nullptr
 // when none can be had), and the program's end through exit_program.

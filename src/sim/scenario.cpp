@@ -333,6 +333,11 @@ bool parse_scenario(const std::string& text, Scenario* out, std::string* error) 
                 return fail("carrier needs on or off");
             c.kind = ScenarioCommand::Kind::carrier;
             c.on = w[k + 1] == "on";
+        } else if (verb == "disk") {
+            if (nargs != 1 || (w[k + 1] != "full" && w[k + 1] != "free"))
+                return fail("disk needs full or free");
+            c.kind = ScenarioCommand::Kind::disk;
+            c.on = w[k + 1] == "full";
         } else if (verb == "level") {
             if (nargs != 2 || (w[k + 1] != "0" && w[k + 1] != "1"))
                 return fail("level needs 0 or 1 and a time in milliseconds");

@@ -19,7 +19,7 @@ constexpr double kDefaultBitUs = 22000;
 
 // One command of a scenario; the fields each kind uses are named beside them.
 struct ScenarioCommand {
-    enum class Kind { key, carrier, level, send, listen, dump, end };
+    enum class Kind { key, carrier, level, send, listen, disk, dump, end };
     // When the command starts: right after the previous one has finished,
     // at a fixed time, or once the previous one has finished and the
     // station has then kept its transmitter unkeyed for quiet_us.
@@ -31,7 +31,7 @@ struct ScenarioCommand {
     int64_t quiet_us = 0;  // When::quiet
     Kind kind = Kind::end;
     std::vector<uint16_t> keys;     // key: BIOS key words
-    bool on = false;                // carrier
+    bool on = false;                // carrier; disk: full
     int level = 0;                  // level
     int64_t duration_us = 0;        // level
     std::string text;               // send: code page 866

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -86,10 +87,12 @@ bool SimLine::open(const Scenario& scenario, const SimOutputs& outputs, const Sc
         screen_fd_ = open_output(outputs.screen_path, error);
         if (screen_fd_ < 0) return false;
     }
+    set_files(&disk_);
     return true;
 }
 
 SimLine::~SimLine() {
+    if (&files() == &disk_) set_files(nullptr);
     if (tx_fd_ >= 0) ::close(tx_fd_);
     if (trace_fd_ >= 0) ::close(trace_fd_);
     if (screen_fd_ >= 0) ::close(screen_fd_);
@@ -214,6 +217,9 @@ void SimLine::run(const ScenarioCommand& c, int64_t t) {
             break;
         case ScenarioCommand::Kind::listen:
             tx_.listen({c.bit_us, c.reverse, c.cyrillic});
+            break;
+        case ScenarioCommand::Kind::disk:
+            disk_.fail_all(c.on ? ENOSPC : 0);
             break;
         case ScenarioCommand::Kind::dump:
             dump(t);

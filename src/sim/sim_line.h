@@ -3,13 +3,15 @@
 // every change of the modem control value (--trace), the station's keyed
 // text decoded (--tx) and the screen dumps (--screen). Owns the scenario,
 // the remote station's levels, how long the station has kept its
-// transmitter unkeyed, and the output files.
+// transmitter unkeyed, the station's disk (which a scenario can fill), and
+// the output files.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "platform/fault_files.h"
 #include "platform/port.h"
 #include "platform/screen.h"
 #include "platform/timing.h"
@@ -33,11 +35,12 @@ class SimLine : public TimeListener {
     // listening when the first start bit comes.
     static constexpr int64_t kCarrierLeadUs = 500000;
 
-    // Takes the scenario to run and the screen to dump, and opens the
-    // output files; false (with a message) when one cannot be created.
+    // Takes the scenario to run and the screen to dump, opens the output
+    // files and makes the line's disk the back end of the station's files;
+    // false (with a message) when a file cannot be created.
     bool open(const Scenario& scenario, const SimOutputs& outputs, const Screen* screen,
               std::string* error);
-    ~SimLine() override;  // closes the output files
+    ~SimLine() override;  // closes the output files and gives the files back to Linux
 
     // The level on the signal input at station time t (t never goes back).
     int level(int64_t t);
@@ -63,8 +66,9 @@ class SimLine : public TimeListener {
     // station's RTS (INT64_MAX for a quiet wait while the station is keyed).
     int64_t start_of(size_t index) const;
     // Runs command c at station time t: pushes keys, sets the carrier, queues
-    // levels or a transmission, sets the decoder's listening, dumps the
-    // screen, or ends the program (status 3); sets when it started and ends.
+    // levels or a transmission, sets the decoder's listening, fills or
+    // frees the disk, dumps the screen, or ends the program (status 3); sets
+    // when it started and ends.
     void run(const ScenarioCommand& c, int64_t t);
     // Queues the remote station's frames of c's text from t (or when its
     // queued levels end), behind a carrier lead when the carrier was down,
@@ -89,6 +93,9 @@ class SimLine : public TimeListener {
     uint8_t control_ = 0;             // the modem control value written last
     int64_t unkeyed_since_ = 0;       // RTS went off here (while it is off)
     TxDecoder tx_;                    // decodes the station's keyed text
+    // The station's files: every write fails with ENOSPC while a scenario has
+    // filled the disk.
+    FaultFiles disk_{linux_files()};
     // The register each remote transmission leaves behind, from its end on.
     struct RemoteShift {
         int64_t t;  // when the transmission ends

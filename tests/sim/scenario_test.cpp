@@ -39,11 +39,13 @@ TEST(Scenario, CommandsTimesAndTexts) {
                        "carrier on\n"
                        "level 0 22.5\n"
                        "at 10 dump\n"
+                       "at 11 disk full\n"
+                       "disk free\n"
                        "end\n",
                        &sc, &error))
         << error;
     EXPECT_TRUE(sc.has_clock);
-    ASSERT_EQ(sc.commands.size(), 5u);
+    ASSERT_EQ(sc.commands.size(), 7u);
     const ScenarioCommand& k = sc.commands[0];
     EXPECT_EQ(k.when, ScenarioCommand::When::at);
     EXPECT_EQ(k.at_us, 1500000);
@@ -56,7 +58,10 @@ TEST(Scenario, CommandsTimesAndTexts) {
     EXPECT_EQ(sc.commands[1].when, ScenarioCommand::When::after_previous);
     EXPECT_TRUE(sc.commands[1].on);
     EXPECT_EQ(sc.commands[2].duration_us, 22500);
-    EXPECT_EQ(sc.commands[4].kind, ScenarioCommand::Kind::end);
+    EXPECT_EQ(sc.commands[4].kind, ScenarioCommand::Kind::disk);
+    EXPECT_TRUE(sc.commands[4].on);
+    EXPECT_FALSE(sc.commands[5].on);
+    EXPECT_EQ(sc.commands[6].kind, ScenarioCommand::Kind::end);
 }
 
 TEST(Scenario, CyrillicTextBecomesCodePage866) {
@@ -77,6 +82,7 @@ TEST(Scenario, ErrorsNameTheirLine) {
         {"key \"\\q\"\n", "scenario:1: unknown escape \\q"},
         {"key \"\\x4\"\n", "scenario:1: \\x needs two hexadecimal digits"},
         {"carrier maybe\n", "scenario:1: carrier needs on or off"},
+        {"disk gone\n", "scenario:1: disk needs full or free"},
         {"level 2 10\n", "scenario:1: level needs 0 or 1 and a time in milliseconds"},
         {"at -1 dump\n", "scenario:1: bad time '-1'"},
         {"clock 2026-02-30 10:00:00\n", "scenario:1: clock needs YYYY-MM-DD HH:MM:SS"},
