@@ -5,6 +5,9 @@ SAN_BUILD  := build-sanitize
 FUZZ_BUILD := build-fuzz
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   := demo
+# What the day-long soak of `make bench` adds to kills and noise: callers
+# who vanish and strangers' calls (--hostile), a disk that fills (--disk).
+SOAK_FAULTS := --hostile --disk
 
 .PHONY: all deps build run test test-plain test-sanitize fuzz bench clean
 
@@ -53,6 +56,7 @@ bench: build
 	$(BUILD)/vernibox-bench-receiver
 	$(BUILD)/vernibox-bench-transmit
 	$(BUILD)/vernibox-bench-modem
+	$(BUILD)/vernibox-soak --binary $(BUILD)/vernibox --hours 24 --seed 1 $(SOAK_FAULTS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)
