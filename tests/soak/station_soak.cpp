@@ -56,7 +56,10 @@ struct Message {
     bool bulletin = false;
     std::string to, from, subject;
     std::vector<std::string> lines;
-    enum class State { tried, cut, saved, killed, unsure } state = State::tried;
+    // tried: not reported saved; cut: a kill may have cut off the report;
+    // stray: reported saved although its caller never ended it (failed).
+    enum class State { tried, cut, saved, killed, unsure, stray } state = State::tried;
+    bool ended = false;  // the caller sent /EX=
     int number = 0;
     bool lost = false;
 };
@@ -119,10 +122,10 @@ class Soak {
     std::string stamp() const;
     void fail(const std::string& why) {
         ++f_.failures;
-        std::fprintf(stderr, "soak: %s\n", why.c_str());
+        std::fprintf(stderr, "soak: run %d: %s\n", f_.segments, why.c_str());
     }
     // The scenario of one caller (commands after the gap before it).
-    std::string caller(const std::string& call, std::vector<int>* asked_kills, bool* vanished);
+    std::string caller(const std::string& call, std::vector<int>* asked_kills);
     std::string entry(const std::string& call, bool bulletin, bool vanish);
     std::string noise();
     // Reads what the run keyed and logged into the messages' states.
@@ -207,6 +210,8 @@ std::string Soak::entry(const std::string& call, bool bulletin, bool vanish) {
                     "\n";
     s += "quiet 4 send " + in_quotes("\\r\\n" + m.subject + "=") + "\n";
     if (vanish) {
+        // Gone after the title: the entry must not be saved.
+        m.lines.clear();
         s += "quiet 3 carrier off\n";
         messages_.push_back(m);
         return s;
@@ -222,6 +227,7 @@ std::string Soak::entry(const std::string& call, bool bulletin, bool vanish) {
              "\n";
     }
     if (full) s += "quiet 4 disk free\n";
+    m.ended = true;
     messages_.push_back(m);
     return s;
 }
@@ -235,9 +241,8 @@ std::vector<Message*> Soak::alive(const std::string& call) {
     return mine;
 }
 
-std::string Soak::caller(const std::string& call, std::vector<int>* asked_kills, bool* vanished) {
+std::string Soak::caller(const std::string& call, std::vector<int>* asked_kills) {
     std::string s = "send " + in_quotes("RYRYRY QQ0QQ QQ0QQ DE " + call + " ") + "\n";
-    *vanished = false;
     for (int i = pick(1, 3); i > 0; --i) {
         const int what = pick(0, 9);
         if (what <= 4) {
@@ -245,7 +250,6 @@ std::string Soak::caller(const std::string& call, std::vector<int>* asked_kills,
             s += entry(call, what == 4, vanish);
             if (vanish) {
                 ++f_.vanished;
-                *vanished = true;
                 return s;
             }
         } else if (what <= 6) {
@@ -269,7 +273,6 @@ std::string Soak::caller(const std::string& call, std::vector<int>* asked_kills,
     }
     if (o_.hostile && chance(0.08)) {
         ++f_.vanished;
-        *vanished = true;
         return s + "quiet 4 carrier off\n";
     }
     return s + "quiet 4 send \"CMD B\\r\"\n";
@@ -292,14 +295,19 @@ std::string word_at(const std::string& text, size_t p) {
 
 void Soak::learn(const std::string& tx, const std::vector<std::string>& callers, bool killed,
                  const std::vector<int>& asked_kills) {
-    // Greetings: the callers of the segment, in order, each as himself.
+    // Greetings: callers of the segment, in order, each as himself. A call
+    // that comes while a vanished caller's dialogue lasts may go unanswered.
     std::vector<std::string> greeted;
     for (size_t p : all_of(tx, "Priwet, ")) greeted.push_back(word_at(tx, p + 8));
     f_.served += int(greeted.size());
-    for (size_t i = 0; i < greeted.size(); ++i)
-        if (i >= callers.size() || greeted[i] != callers[i])
-            fail("greeted " + greeted[i] + " where " +
-                 (i < callers.size() ? callers[i] : std::string("nobody")) + " called");
+    size_t called = 0;
+    for (const std::string& who : greeted) {
+        while (called < callers.size() && callers[called] != who) ++called;
+        if (called == callers.size())
+            fail("greeted " + who + ", out of the callers' order");
+        else
+            ++called;
+    }
     if (!killed && !o_.hostile && greeted.size() != callers.size())
         fail("served " + std::to_string(greeted.size()) + " of " + std::to_string(callers.size()) +
              " callers");
@@ -327,6 +335,7 @@ void Soak::learn(const std::string& tx, const std::vector<std::string>& callers,
     const std::vector<size_t> titles = all_of(tx, "Wwedite nazwanie: ");
     for (size_t i = 0; i < titles.size(); ++i) {
         const std::string subject = word_at(tx, titles[i] + 18);
+        if (subject.empty()) continue;  // the kill came before the title
         auto it = by_subject.find(subject);
         if (it == by_subject.end()) {
             fail("an entry with the title " + subject + " that nobody sent");
@@ -338,7 +347,12 @@ void Soak::learn(const std::string& tx, const std::vector<std::string>& callers,
         const std::string said = m.bulletin ? "lletenx " : "Soobqenie A";
         const size_t report = after.find(said);
         const size_t saved_at = after.find(m.bulletin ? " sohranen dl" : " sohraneno dl");
-        if (report != std::string::npos && saved_at != std::string::npos && report < saved_at) {
+        if (report != std::string::npos && saved_at != std::string::npos && report < saved_at &&
+            !m.ended) {
+            m.state = Message::State::stray;
+            fail(m.subject + " was reported saved, but its caller had gone before /EX=");
+        } else if (report != std::string::npos && saved_at != std::string::npos &&
+                   report < saved_at) {
             m.state = Message::State::saved;
             m.number = std::atoi(after.c_str() + report + said.size());
             ++f_.saved;
@@ -389,6 +403,10 @@ void Soak::scan_store() {
                 continue;
             }
             Message& m = *it->second;
+            if (m.state == Message::State::stray) continue;
+            if (m.state == Message::State::cut && !m.ended)
+                fail(where + " can be read and holds " + subject +
+                     ", whose caller had gone before /EX=");
             if (m.state == Message::State::cut) {
                 // Saved as the kill came, before the report went out.
                 m.state = Message::State::saved;
@@ -411,11 +429,20 @@ void Soak::scan_store() {
                 n < slots.size() && field(slots[n], 23, 40) == m.subject && slots[n][4] != 'K';
             for (const std::string& line : m.lines)
                 whole = whole && body.find(line) != std::string::npos;
+            // Nothing of another caller's: his lines or his commands.
+            const std::string own = "W" + std::to_string(m.id) + "N";
+            for (size_t p = body.find('W'); p != std::string::npos && whole;
+                 p = body.find('W', p + 1))
+                if (p + 1 < body.size() && std::isdigit(static_cast<unsigned char>(body[p + 1])) &&
+                    body.compare(p, own.size(), own) != 0)
+                    whole = false;
+            whole = whole && body.find("CMD ") == std::string::npos &&
+                    body.find("RYRY") == std::string::npos;
             if (!whole) {
                 m.lost = true;
                 ++f_.lost;
                 fail(m.subject + ", reported saved as number " + std::to_string(n) +
-                     ", is not in the store");
+                     ", is not in the store as its caller sent it");
             }
         }
     }
@@ -428,7 +455,7 @@ void Soak::segment(bool may_kill) {
     std::string body;
     double estimate = 0;
     for (int i = pick(2, 5); i > 0; --i) {
-        int gap = pick(20, 900);
+        const int gap = pick(20, 900);
         body += "quiet " + std::to_string(pick(5, 60)) + " carrier off\n";
         if (chance(0.5)) body += noise();
         if (o_.hostile && chance(0.2)) {
@@ -436,9 +463,7 @@ void Soak::segment(bool may_kill) {
             body += "quiet 10 send " + in_quotes("CQ CQ CQ DE QQ7ZZZ QQ7ZZZ K") + "\ncarrier off\n";
         }
         const std::string call = kCalls[pick(0, 5)];
-        bool vanished = false;
-        const std::string script = caller(call, &asked_kills, &vanished);
-        if (vanished) gap = std::max(gap, 300);
+        const std::string script = caller(call, &asked_kills);
         body += "quiet " + std::to_string(gap) + " " + script;
         callers.push_back(call);
         ++f_.callers;
@@ -473,6 +498,8 @@ void Soak::segment(bool may_kill) {
     fs::remove(top_ + "/screen.txt");
     f_.seconds += elapsed;
     clock_ += int64_t(elapsed) + 1;
+    if (o_.keep)
+        fs::copy_file(top_ + "/tx.txt", top_ + "/tx-" + std::to_string(f_.segments) + ".txt");
     learn(slurp(top_ + "/tx.txt"), callers, was_killed, asked_kills);
     scan_store();
     if (was_killed) {
