@@ -1,6 +1,15 @@
-// Message entry. The number is given out, and its slot marked, before the
-// text is taken, so an entry that does not finish still uses up its number
-// and leaves a slot that reads as killed.
+// Message entry. The number is taken, and its slot marked killed, before
+// the text is taken, so that a slot being entered is nobody's to read.
+//
+// What an entry writes goes to disk in the order that keeps the store whole
+// whatever moment the power goes: the text under a name no reader looks
+// at, on disk, then under its own name; the BID of a bulletin; the index
+// record, whose status letter is written last and alone, so that the
+// record turns from killed to readable in one byte; and only then the
+// counters. A failed write undoes what was done, and the user is told that
+// the message was not saved. Until its counters are written an entry's
+// numbers are held in the entry's state, so that a console opened in the
+// middle numbers its own message after them.
 //
 // Every field of the index record is cut to its width, so that a record is
 // always 78 characters and never spills into the next slot: the author (a
@@ -39,7 +48,6 @@ namespace {
 
 // Where the entry's local time is kept.
 struct tm* const ptr = &entry::state.ptr_tm;
-constexpr int16_t kHighestNumber = 999;  // the record's number field holds 3 digits
 
 // Takes a callsign field of at most 6 characters from str at *p into
 // field (7 bytes). Returns false when the end of the line ended the parse.
@@ -144,6 +152,162 @@ bool take_subject() {
     return true;
 }
 
+// A reply at the end of an entry: written at the console, transmitted to a
+// caller after a pause of 2 seconds.
+void tell(const char* text) {
+    if (keyboard == 1) {
+        con_puts(text);
+    } else {
+        sleep_s(2);
+        line_tx(text);
+    }
+}
+
+void tell_not_saved(bool bulletin) {
+    char text[100];
+    std::snprintf(text, sizeof text,
+                  bulletin ? "\rБюллетень для %s не сохранен: ошибка записи.\n"
+                           : "\rСообщение для %s не сохранено: ошибка записи.\n",
+                  to);
+    tell(text);
+}
+
+bool on_disk(DOSFILE* f) {
+    return dos_fsync(f) == 0 && !dos_ferror(f);
+}
+
+// Closes f; whether everything written to it is on disk.
+bool close_on_disk(DOSFILE* f) {
+    const bool ok = on_disk(f);
+    return dos_fclose(f) == 0 && ok;
+}
+
+// Takes the text line by line into the open file text up to its end line;
+// false when the caller has gone or fallen silent (the farewell is sent).
+bool take_text(DOSFILE* text) {
+    for (;;) {
+        fl_etap0 = 0;
+        entry::state.time1 = clock_time();
+        char line[100];
+        if (keyboard == 1) {
+            getkeys();
+            std::snprintf(line, sizeof line, "%s", str);
+        } else {
+            if (!receive_text()) return false;
+            take_received(line, 98);
+        }
+        if (!get_dcd() && keyboard == 0) {
+            disscnt();
+            return false;
+        }
+        if ((line[1] == 'E' || line[1] == 'e') && (line[2] == 'X' || line[2] == 'x')) return true;
+        if (char* end = std::strchr(line, 0x1A)) {
+            *end = 0;
+            if (line[0]) dos_fprintf(text, "%s\n", line);
+            return true;
+        }
+        dos_fprintf(text, "%s\n", line);
+    }
+}
+
+bool write_bid(int16_t bid_n) {
+    DOSFILE* bids = open_or_crash(kBidsBul, "r+");
+    dos_fseek(bids, int32_t(bid_n) * 14);
+    dos_fprintf(bids, "%3.3s%03d%02d%02d%02d\n", bull_prefix, ptr->tm_yday, ptr->tm_hour,
+                ptr->tm_min, ptr->tm_sec);
+    return close_on_disk(bids);
+}
+
+// The whole record of message n at pointer1, killed, then its status
+// letter: the record is readable only once all of it is on disk.
+bool write_record(DOSFILE* index, int16_t n) {
+    dos_fseek(index, pointer1);
+    dos_fprintf(index, "%3d%1c%1c%-6.6s%-6.6s%-6.6s%-40.40s%3.3s%03d%02d%02d%02d---\n", n, type[0],
+                'K', to, at, callsign, subject, bull_prefix, ptr->tm_yday, ptr->tm_hour,
+                ptr->tm_min, ptr->tm_sec);
+    return on_disk(index) && set_status(index, status[0]);
+}
+
+// Moves counter file name on to value, keeping what it held in *old, unless
+// an entry made meanwhile (at a console opened during this one) has already
+// moved it past value.
+bool advance(const char* name, int16_t value, int16_t* old) {
+    *old = read_counter(name);
+    return *old == number_after(name, value) || write_counter(name, value);
+}
+
+// Takes the text of message n and stores it, or tells why not.
+void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
+    const char* index_name = bulletin ? kBullHdr : kMailHdr;
+    DOSFILE* index = open_or_crash(index_name, "r+");
+    const bool marked = mark_slot(index, n);
+    dos_fclose(index);
+    if (!marked) {
+        tell_not_saved(bulletin);
+        return;
+    }
+
+    reply(keyboard == 1 ? "\rПечатайте сообщение. Вводите /EX в конце.\r\n"
+                        : "\rПечатайте сообщение. Вводите /EX= в конце.\r\n");
+    char temp[32], path[32];
+    body_temp_name(bulletin, n, temp, sizeof temp);
+    body_name(bulletin, n, path, sizeof path);
+    DOSFILE* text = dos_fopen(temp, "w");
+    if (!text) {
+        tell_not_saved(bulletin);
+        return;
+    }
+    entry::state.t = clock_time();
+    clock_local(entry::state.t, ptr);
+    dos_fprintf(text, "\rR:%04d-%02d-%02d/%02d:%02dMSK от:%s %s N:%d VERNIBOX v%s\n",
+                ptr->tm_year + 1900, ptr->tm_mon + 1, ptr->tm_mday, ptr->tm_hour, ptr->tm_min,
+                bbs_call, my_qth, n, VERSION);
+    dos_fputs("\n", text);
+    if (!take_text(text)) {
+        dos_fclose(text);
+        dos_remove(temp);
+        return;
+    }
+    dos_fprintf(text, "%s @ %s\n", callsign, bbs_call);
+    if (!bulletin)
+        type[0] = 'P';
+    else if (type[0] == 0)
+        type[0] = 'B';
+
+    bool stored =
+        close_on_disk(text) && (!bulletin || write_bid(bid_n)) && dos_rename(temp, path) == 0;
+    if (!stored) {
+        dos_remove(temp);
+        tell_not_saved(bulletin);
+        return;
+    }
+    index = open_or_crash(index_name, "r+");
+    stored = write_record(index, n);
+    int16_t old = 0, old_bid = 0;
+    const char* counter = bulletin ? kLastBul : kLastMsg;
+    if (stored &&
+        !(advance(counter, n, &old) && (!bulletin || advance(kLastBid, bid_n, &old_bid)))) {
+        // Undone only when the record could be killed again: otherwise the
+        // message is there to be read, and the user hears so.
+        stored = !set_status(index, 'K');
+        if (!stored) {
+            write_counter(counter, old);
+            if (bulletin) write_counter(kLastBid, old_bid);
+        }
+    }
+    dos_fclose(index);
+    if (!stored) {
+        dos_remove(path);
+        tell_not_saved(bulletin);
+        return;
+    }
+    if (bulletin)
+        std::snprintf(string, sizeof string, "\rБюллетень %d сохранен для %s.\n", n, to);
+    else
+        std::snprintf(string, sizeof string, "\rСообщение A%d сохранено для %s.\n", n, to);
+    tell(string);
+}
+
 }  // namespace
 
 int wait() {
@@ -160,95 +324,22 @@ int send() {
     parse_command();
     if (!take_subject()) return 0;
 
-    int16_t n;
-    DOSFILE* index;
-    if (bull_flag == 1) {
-        n = last_bull = next_number(kLastBul, max_bulls, kHighestNumber);
-        last_bid = next_number(kLastBid, max_bids);
-        status[0] = '$';
-        index = open_or_crash(kBullHdr, "r+");
-    } else {
-        n = last_msg = next_number(kLastMsg, max_msgs, kHighestNumber);
-        status[0] = 'N';
-        index = open_or_crash(kMailHdr, "r+");
-    }
+    const bool bulletin = bull_flag == 1;
+    if (!bulletin && std::strcmp(to, bbs_call) == 0) std::strcpy(to, my_call);
+    int16_t& taken = bulletin ? entry::state.taken_bull : entry::state.taken_msg;
+    const int16_t outer = taken, outer_bid = entry::state.taken_bid;
+    const char* counter = bulletin ? kLastBul : kLastMsg;
+    const int16_t n = number_after(counter, outer != 0 ? outer : read_counter(counter));
+    taken = n;
+    if (bulletin)
+        entry::state.taken_bid =
+            number_after(kLastBid, outer_bid != 0 ? outer_bid : read_counter(kLastBid));
+    const int16_t bid_n = entry::state.taken_bid;
+    status[0] = bulletin ? '$' : 'N';
     status[1] = 0;
     pointer1 = int32_t(n) * 80;
-    dos_fseek(index, pointer1);
-    dos_fprintf(index, "%3dKK", n);
-    dos_fclose(index);
-
-    reply(keyboard == 1 ? "\rПечатайте сообщение. Вводите /EX в конце.\r\n"
-                        : "\rПечатайте сообщение. Вводите /EX= в конце.\r\n");
-    char path[32];
-    body_name(bull_flag == 1, n, path, sizeof path);
-    DOSFILE* text = open_or_crash(path, "w");
-    entry::state.t = clock_time();
-    clock_local(entry::state.t, ptr);
-    dos_fprintf(text, "\rR:%04d-%02d-%02d/%02d:%02dMSK от:%s %s N:%d VERNIBOX v%s\n",
-                ptr->tm_year + 1900, ptr->tm_mon + 1, ptr->tm_mday, ptr->tm_hour, ptr->tm_min,
-                bbs_call, my_qth, n, VERSION);
-    dos_fputs("\n", text);
-
-    for (;;) {
-        fl_etap0 = 0;
-        entry::state.time1 = clock_time();
-        char line[100];
-        if (keyboard == 1) {
-            getkeys();
-            std::snprintf(line, sizeof line, "%s", str);
-        } else {
-            if (!receive_text()) {
-                dos_fclose(text);
-                return 0;
-            }
-            take_received(line, 98);
-        }
-        if (!get_dcd() && keyboard == 0) {
-            dos_fclose(text);
-            disscnt();
-            return 0;
-        }
-        if ((line[1] == 'E' || line[1] == 'e') && (line[2] == 'X' || line[2] == 'x')) break;
-        if (char* end = std::strchr(line, 0x1A)) {
-            *end = 0;
-            if (line[0]) dos_fprintf(text, "%s\n", line);
-            break;
-        }
-        dos_fprintf(text, "%s\n", line);
-    }
-
-    dos_fprintf(text, "%s @ %s\n", callsign, bbs_call);
-    dos_fclose(text);
-    index = open_or_crash(bull_flag == 1 ? kBullHdr : kMailHdr, "r+");
-    if (bull_flag != 1) {
-        if (std::strcmp(to, bbs_call) == 0) std::strcpy(to, my_call);
-        type[0] = 'P';
-        status[0] = 'N';
-    } else if (type[0] == 0) {
-        type[0] = 'B';
-    }
-    dos_fseek(index, pointer1);
-    dos_fprintf(index, "%3d%1c%1c%-6.6s%-6.6s%-6.6s%-40.40s%3.3s%03d%02d%02d%02d---\n", n, type[0],
-                status[0], to, at, callsign, subject, bull_prefix, ptr->tm_yday, ptr->tm_hour,
-                ptr->tm_min, ptr->tm_sec);
-    dos_fclose(index);
-    if (bull_flag == 1) {
-        DOSFILE* bids = open_or_crash(kBidsBul, "r+");
-        dos_fseek(bids, int32_t(last_bid) * 14);
-        dos_fprintf(bids, "%3.3s%03d%02d%02d%02d\n", bull_prefix, ptr->tm_yday, ptr->tm_hour,
-                    ptr->tm_min, ptr->tm_sec);
-        dos_fclose(bids);
-    }
-    if (bull_flag == 1)
-        std::snprintf(string, sizeof string, "\rБюллетень %d сохранен для %s.\n", n, to);
-    else
-        std::snprintf(string, sizeof string, "\rСообщение A%d сохранено для %s.\n", n, to);
-    if (keyboard == 1) {
-        con_puts(string);
-    } else {
-        sleep_s(2);
-        line_tx(string);
-    }
+    take_and_store(bulletin, n, bid_n);
+    taken = outer;
+    entry::state.taken_bid = outer_bid;
     return 0;
 }

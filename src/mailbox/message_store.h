@@ -59,27 +59,44 @@ int parser();
 
 // Reads slot n of an open index into `string` and cuts it: pointer1 becomes
 // n x 80. A slot that lies wholly or partly beyond the end of the file (or
-// before its start) gives an empty record.
+// before its start) gives an empty record. A damaged slot (its number field
+// not n, an unknown type or status letter, or no end mark) reads as killed:
+// type and status K, every other field but the number empty.
 void read_slot(DOSFILE* index, int n);
-// Writes the status letter of the slot at pointer1 in place. A slot that
-// lies wholly or partly beyond the end of the file is left alone (nothing
-// is written past the end) and false is returned; true once the letter is
-// written.
+// Writes the status letter of the slot at pointer1 in place and puts it on
+// disk. A slot that lies wholly or partly beyond the end of the file is left
+// alone (nothing is written past the end) and false is returned; false too
+// when the write failed; true once the letter is on disk.
 bool set_status(DOSFILE* index, char letter);
+// Writes slot n of an open index as killed (number, type and status K,
+// blanks and the end mark) and puts it on disk: the place of a message
+// whose entry has begun. False when the write failed.
+bool mark_slot(DOSFILE* index, int n);
 // Opens a store file, or ends the program through the fatal-error exit
 // (crash) when it cannot be opened.
 DOSFILE* open_or_crash(const char* name, const char* mode);
-// The counter of a counter file: at most 4 characters of its first line.
-// The value is also kept in last_msg, last_bull or last_bid when the file
-// is one of theirs. A missing file ends the program through crash.
+// The highest value a counter file may hold: its limit from the mailbox
+// configuration, for the message numbers at most the 999 that a record's
+// number field holds.
+int16_t counter_highest(const char* name);
+// The counter of a counter file: at most 4 characters of its first line,
+// digits between blanks. A value that is not such a number (a sign, a
+// letter) or lies above counter_highest counts as 0, so that the next
+// number is 1. The value is also kept in last_msg, last_bull or last_bid
+// when the file is one of theirs. A missing file ends the program through
+// crash.
 int16_t read_counter(const char* name);
-// Gives out the next number of a counter file with its limit (back to 1
-// after the limit), rewriting the file from its start without shortening it.
-// The new number is also kept in the counter's global, as read_counter does.
-// A counter beyond highest (a counter file edited by hand) goes back to 1
-// as well, so that a number never outgrows its field. A missing file ends
-// the program through crash.
-int16_t next_number(const char* name, int16_t limit, int16_t highest = INT16_MAX);
+// The number given out after `value` by counter file name: back to 1 after
+// its limit (counter_highest).
+int16_t number_after(const char* name, int16_t value);
+// Rewrites a counter file with value from its start without shortening it,
+// puts it on disk and keeps the value in the counter's global, as
+// read_counter does. False when the write failed (the global is then left
+// alone). A missing file ends the program through crash.
+bool write_counter(const char* name, int16_t value);
 // Writes into out (size bytes) the path of the text of personal message or
 // bulletin n, e.g. "MAIL\MSG5.MAI".
 void body_name(bool bulletin, int n, char* out, int size);
+// The same with the ending .TMP: where the text is written while it is
+// entered, so that no reader ever finds a part of it under its own name.
+void body_temp_name(bool bulletin, int n, char* out, int size);

@@ -147,12 +147,13 @@ void read_one(bool personal, int n, int16_t verbose) {
     DOSFILE* index = open_or_crash(personal ? kMailHdr : kBullHdr, "r+");
     read_slot(index, n);
     bool may = false;
-    if (hidden_status()) {
+    // An empty slot and one whose entry has not ended are nobody's: a text
+    // of that number may be a part or an old message's.
+    if (hidden_status() || type[0] == 0 || type[0] == 'K') {
         may = false;
     } else if (std::strcmp(to, callsign) == 0) {
         may = true;
-        // An empty slot has no addressee: nothing is written into it.
-        if (type[0] != 0) set_status(index, 'Y');
+        set_status(index, 'Y');
     } else if (type[0] != 'P') {
         may = true;
     } else {

@@ -7,7 +7,7 @@
 
 namespace status_line {
 // The counters of the store as last read or given out. read_counter and
-// next_number (message_store) keep them, initial reads all three, message
+// write_counter (message_store) keep them, initial reads all three, message
 // entry and the bulletin listings write the ones they use.
 struct State {
     int16_t last_bull = 0;  // the number of the newest bulletin

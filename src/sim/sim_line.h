@@ -49,6 +49,8 @@ class SimLine : public TimeListener {
     // value equal to the last does nothing. Safe in a signal handler.
     void control_written(int64_t t, uint8_t value) noexcept;
     uint8_t control() const { return control_; }  // the value written last
+    // The station's disk, which the scenario's disk command fills and frees.
+    FaultFiles& disk() { return disk_; }
     // Appends a dump of the screen (its glyphs and attributes) at station
     // time t; nothing without a screen file.
     void dump(int64_t t);

@@ -40,6 +40,8 @@ const char* const kSubjectPrompt = "\r Введите название: ";
 const char* const kTextPrompt = "\rПечатайте сообщение. Вводите /EX= в конце.\r\n";
 const char* const kFarewell = "\nРабота окончена. 73...\n";
 const char* const kTimeIsUp = "Время кончилось...\n";
+// Slot 1 while its message is entered, and after an entry that did not end.
+const std::string kKilledSlot1 = "  1KK" + std::string(70, ' ') + "---\r\n";
 
 std::string routing(int n) {
     char line[100];
@@ -241,7 +243,7 @@ TEST_F(Entry, NumbersGoRoundAtTheirLimitAndReplaceTheOldMessage) {
     }
 }
 
-TEST_F(Entry, ACallerWhoGoesLeavesAMarkedSlotAndTheLinesSoFar) {
+TEST_F(Entry, ACallerWhoGoesLeavesAKilledSlotAndNoText) {
     struct Case {
         const char* how;
         std::string after_first_line;
@@ -265,14 +267,15 @@ TEST_F(Entry, ACallerWhoGoesLeavesAMarkedSlotAndTheLinesSoFar) {
         const std::string old = test::record_text(1, 'P', 'Y', "QQ3CC", "", "QQ4DD", "Old");
         test::write_record(air->sim, kMailHdr, 1, 'P', 'Y', "QQ3CC", "", "QQ4DD", "Old");
         EXPECT_EQ(enter("SP QQ2BB"), -1) << c.how;
-        // The slot keeps its entry mark over the old record: it reads as killed.
-        EXPECT_EQ(slot(kMailHdr, 1), "  1KK" + old.substr(5) + "\r\n") << c.how;
+        // The whole slot is marked over the old record: it reads as killed.
+        EXPECT_EQ(slot(kMailHdr, 1), kKilledSlot1) << c.how;
         DOSFILE* index = open_or_crash(kMailHdr, "r");
         read_slot(index, 1);
         dos_fclose(index);
         EXPECT_EQ(status[0], 'K') << c.how;
-        EXPECT_EQ(read_counter(kLastMsg), 1) << c.how;
-        EXPECT_EQ(body(false, 1), routing(1) + "\r\nLINE ONE \r\n") << c.how;
+        EXPECT_EQ(read_counter(kLastMsg), 0) << c.how;
+        EXPECT_FALSE(sim().exists("MAIL/MSG1.MAI")) << c.how;
+        EXPECT_FALSE(sim().exists("MAIL/MSG1.TMP")) << c.how;
         const std::string sent = air->sent();
         EXPECT_TRUE(ends_with(sent, test::heard(kTextPrompt + c.last_words))) << c.how << "\n"
                                                                               << sent;
@@ -289,8 +292,9 @@ TEST_F(Entry, ACallerWhoFallsSilentIsGivenUpAtTheTimeLimit) {
     EXPECT_LT(now_s(), 400);
     EXPECT_TRUE(ends_with(air->sent(), test::heard(std::string(kTimeIsUp) + kFarewell)));
     EXPECT_EQ(conn_flag, 0);
-    EXPECT_EQ(slot(kMailHdr, 1), "  1KK");
-    EXPECT_EQ(body(false, 1), routing(1) + "\r\nLINE ONE \r\n");
+    EXPECT_EQ(slot(kMailHdr, 1), kKilledSlot1);
+    EXPECT_FALSE(sim().exists("MAIL/MSG1.MAI"));
+    EXPECT_FALSE(sim().exists("MAIL/MSG1.TMP"));
 }
 
 TEST_F(Entry, TheBidListPositionIsTheBidCounter) {

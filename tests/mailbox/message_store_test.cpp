@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "common/mailbox_config.h"
 #include "common/shared.h"
 #include "mailbox/status_line.h"
 #include "support/sim_machine.h"
@@ -125,9 +127,12 @@ TEST_F(Store, ASlotCutShortByTheEndOfTheFileReadsAsEmpty) {
 }
 
 TEST_F(Store, ALineReadTakesAtMost79Characters) {
-    sim.write_file("FILES/mail.hdr", std::string(80, '\0') + std::string(160, 'W'), false);
+    const std::string record = test::record_text(1, 'P', 'N', "QQ1ABC", "", "QQ2XYZ", "HELLO");
+    sim.write_file("FILES/mail.hdr", std::string(80, '\0') + record + "WW" + std::string(80, 'W'),
+                   false);
     read(1);
-    EXPECT_EQ(std::string(string), std::string(79, 'W'));
+    EXPECT_EQ(std::string(string), record + "W");
+    EXPECT_STREQ(to, "QQ1ABC");
 }
 
 TEST_F(Store, SetStatusChangesOnlyTheStatusLetter) {
@@ -169,8 +174,7 @@ TEST_F(Store, ReadCounterTakesAtMostFourCharactersOfTheFirstLine) {
         int16_t value;
     };
     const Case cases[] = {
-        {"0\n", 0},     {"", 0},      {"42\n", 42},   {"1234567\n", 1234},
-        {"7\n99\n", 7}, {"abc\n", 0}, {"12x4\n", 12},
+        {"0\n", 0}, {"", 0}, {"42\n", 42}, {"7\n99\n", 7}, {" 42 \n", 42}, {"0191234\n", 191},
     };
     for (const Case& c : cases) {
         sim.write_file("FILES/last.bul", c.text);
@@ -179,7 +183,29 @@ TEST_F(Store, ReadCounterTakesAtMostFourCharactersOfTheFirstLine) {
     }
 }
 
-TEST_F(Store, NextNumberRewritesTheCounterFromItsFirstByte) {
+TEST_F(Store, ACounterThatIsNoNumberOrOutOfRangeCountsAsZero) {
+    struct Case {
+        const char* file;
+        const char* text;
+        int16_t value;
+    };
+    const Case cases[] = {
+        {kLastMsg, "-4\n", 0},   {kLastMsg, "abc\n", 0},  {kLastMsg, "12x4\n", 0},
+        {kLastMsg, "+5\n", 0},   {kLastMsg, "100\n", 0},  {kLastMsg, "99\n", 99},
+        {kLastBul, "-1\n", 0},   {kLastBul, "200\n", 0},  {kLastBul, "199\n", 199},
+        {kLastBid, "1000\n", 0}, {kLastBid, "-999\n", 0}, {kLastBid, "999\n", 999},
+    };
+    for (const Case& c : cases) {
+        std::string path = c.file;
+        std::replace(path.begin(), path.end(), '\\', '/');
+        sim.write_file(path, c.text);
+        EXPECT_EQ(read_counter(c.file), c.value) << c.file << " " << c.text;
+        // Out of range or at the highest value, the next number is 1.
+        EXPECT_EQ(number_after(c.file, read_counter(c.file)), 1) << c.file << " " << c.text;
+    }
+}
+
+TEST_F(Store, TheNextNumberIsWrittenFromTheCountersFirstByte) {
     struct Case {
         const char* before;
         int16_t limit;
@@ -193,14 +219,16 @@ TEST_F(Store, NextNumberRewritesTheCounterFromItsFirstByte) {
         // Back to 1 after the limit; the older, longer value stays behind.
         {"99\n", 99, 1, "1\r\n\n"},
         {"999\n", 999, 1, "1\r\n\r\n"},
-        // Above a lowered limit the count goes on.
-        {"100\n", 99, 101, "101\r\n"},
-        {"150\n", 99, 151, "151\r\n"},
-        {"1234567\n", 9999, 1235, "1235\r\n7\r\n"},
+        // Above a lowered limit, or beyond what the number field holds: 1.
+        {"100\n", 99, 1, "1\r\n\r\n"},
+        {"1234567\n", 9999, 1, "1\r\n4567\r\n"},
     };
     for (const Case& c : cases) {
+        max_msgs = c.limit;
         sim.write_file("FILES/last.msg", c.before);
-        EXPECT_EQ(next_number(kLastMsg, c.limit), c.number) << c.before;
+        const int16_t next = number_after(kLastMsg, read_counter(kLastMsg));
+        EXPECT_EQ(next, c.number) << c.before;
+        EXPECT_TRUE(write_counter(kLastMsg, next)) << c.before;
         EXPECT_EQ(last_msg, c.number) << c.before;
         EXPECT_EQ(sim.read_file("FILES/last.msg"), c.after) << c.before;
         EXPECT_EQ(read_counter(kLastMsg), c.number) << c.before;
@@ -208,8 +236,7 @@ TEST_F(Store, NextNumberRewritesTheCounterFromItsFirstByte) {
 }
 
 TEST_F(Store, EachCounterFileKeepsItsOwnGlobal) {
-    sim.write_file("FILES/last.bid", "41\n");
-    EXPECT_EQ(next_number(kLastBid, 999), 42);
+    EXPECT_TRUE(write_counter(kLastBid, 42));
     EXPECT_EQ(last_bid, 42);
     EXPECT_EQ(last_msg, -1);
     EXPECT_EQ(last_bull, -1);
@@ -219,7 +246,7 @@ TEST_F(Store, AMissingStoreFileIsFatal) {
     std::remove((sim.dir() + "/FILES/last.msg").c_str());
     std::remove((sim.dir() + "/FILES/mail.hdr").c_str());
     EXPECT_EQ(test::exit_status_of([] { read_counter(kLastMsg); }), 0);
-    EXPECT_EQ(test::exit_status_of([] { next_number(kLastMsg, 99); }), 0);
+    EXPECT_EQ(test::exit_status_of([] { write_counter(kLastMsg, 1); }), 0);
     EXPECT_EQ(test::exit_status_of([] { open_or_crash(kMailHdr, "r+"); }), 0);
     EXPECT_EQ(sim.read_file("FILES/last.msg"), "");
 }

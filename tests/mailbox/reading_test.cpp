@@ -152,7 +152,8 @@ TEST_F(Reading, TheNumberList) {
         {"V A5 X 7", "A5"},
         {"V   7", "7"},
         {"V A3 6", "nf:A3 nf:6"},
-        {"V 8 9", "8 missing 9 missing"},
+        // An empty slot is nobody's, though a text of its number be there.
+        {"V 8 9", "nf:8 9 missing"},
         {sixteen, fifteen},
     };
     for (const Case& c : cases) {
@@ -219,17 +220,18 @@ TEST_F(Reading, AMissingTextIsNamedAfterTheMessageWasMarkedRead) {
     EXPECT_EQ(status_of(kMailHdr, 5), 'Y');
 }
 
-TEST_F(Reading, AnEmptySlotIsLookedForButNeverWritten) {
+TEST_F(Reading, AnEmptySlotIsNobodysAndNeverWritten) {
     // With nobody served, the empty slot's addressee (none) matches callsign.
     callsign[0] = 0;
     bulletin(9);
+    body(true, 8, "an old text\n");
     const std::string before = sim->read_file("FILES/bull.hdr");
     run("R 8");
-    EXPECT_EQ(replies(), "8 missing");
+    EXPECT_EQ(replies(), "nf:8");
     EXPECT_EQ(sim->read_file("FILES/bull.hdr"), before);
     personal(3, 'N');
     run("RM");
-    EXPECT_EQ(replies(), "8 missing none");
+    EXPECT_EQ(replies(), "nf:8 none");
 }
 
 TEST_F(Reading, TheCondensedHeading) {

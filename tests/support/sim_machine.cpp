@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -87,6 +88,10 @@ std::string SimMachine::read_file(const std::string& name) const {
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
+}
+
+bool SimMachine::exists(const std::string& name) const {
+    return std::filesystem::exists(dir_ + "/" + name);
 }
 
 std::string SimMachine::row(int r) const {

@@ -32,6 +32,7 @@ class SimMachine {
     // Writes a file of the station directory (LF becomes CR LF when dos).
     void write_file(const std::string& name, const std::string& bytes, bool dos = true);
     std::string read_file(const std::string& name) const;
+    bool exists(const std::string& name) const;  // whether the station directory has it
     // The characters of a screen row, code page 866 bytes.
     std::string row(int r) const;
     // Every change of the modem control value so far: milliseconds, value.
