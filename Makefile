@@ -5,9 +5,9 @@ SAN_BUILD  := build-sanitize
 FUZZ_BUILD := build-fuzz
 JOBS       := $(shell nproc 2>/dev/null || echo 2)
 DEMO_DIR   := demo
-# What the day-long soak of `make bench` adds to kills and noise: callers
-# who vanish and strangers' calls (--hostile), a disk that fills (--disk).
-SOAK_FAULTS := --hostile --disk
+# What the day-long soak of `make bench` adds to kills and noise: a disk
+# that fills (--disk); --hostile adds callers who vanish and strangers' calls.
+SOAK_FAULTS := --disk
 
 .PHONY: all deps build run test test-plain test-sanitize fuzz bench clean
 

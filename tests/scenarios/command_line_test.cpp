@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -139,10 +140,12 @@ TEST_F(StationDirectory, TheLockGoesWithAKilledProcess) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The parent's probes hold the lock for a moment now and then.
         std::string error;
-        const auto held = platform::StationLock::take(dir, &error);
+        std::unique_ptr<platform::StationLock> held;
+        while (!(held = platform::StationLock::take(dir, &error))) usleep(1000);
         pause();
-        _exit(held ? 0 : 1);
+        _exit(0);
     }
     std::string error;
     for (int i = 0; i < 500 && platform::StationLock::take(dir, &error); ++i) usleep(2000);
