@@ -335,12 +335,10 @@ void Soak::learn(const std::string& tx, const std::vector<std::string>& callers,
     const std::vector<size_t> titles = all_of(tx, "Wwedite nazwanie: ");
     for (size_t i = 0; i < titles.size(); ++i) {
         const std::string subject = word_at(tx, titles[i] + 18);
-        if (subject.empty()) continue;  // the kill came before the title
+        // Another title (noise, the time limit's message) is never a
+        // message's; should one be saved, the scan of the store finds it.
         auto it = by_subject.find(subject);
-        if (it == by_subject.end()) {
-            fail("an entry with the title " + subject + " that nobody sent");
-            continue;
-        }
+        if (it == by_subject.end()) continue;
         Message& m = *it->second;
         const size_t end = i + 1 < titles.size() ? titles[i + 1] : tx.size();
         const std::string after = tx.substr(titles[i], end - titles[i]);
@@ -476,7 +474,8 @@ void Soak::segment(bool may_kill) {
         kill_at = double(pick(1, std::max(2, int(estimate))));
         scn += "kill " + std::to_string(kill_at) + "\n";
     }
-    scn += body + "quiet 30 carrier off\n";
+    // The last run waits out the time limit of a caller who vanished.
+    scn += body + (may_kill ? "quiet 30 carrier off\n" : "quiet 400 carrier off\n");
     if (kill) scn += "at " + std::to_string(kill_at + 1) + " carrier off\n";
     std::ofstream(top_ + "/segment.scn") << scn;
     if (o_.keep) std::ofstream(top_ + "/segment-" + std::to_string(f_.segments) + ".scn") << scn;
