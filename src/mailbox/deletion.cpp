@@ -1,8 +1,8 @@
 // Deletion: K with numbers kills personal messages (A5) and bulletins (12)
 // by number, KM kills the user's personal messages that were already read.
 // A killed record keeps its slot and its text file; only its status letter
-// becomes K. No state of its own: the record fields and pointer1 belong to
-// the store.
+// becomes K, on disk before the user hears that it is killed. No state of its own: the record
+// fields and pointer1 belong to the store.
 #include "mailbox/deletion.h"
 
 #include <cstdio>
@@ -65,15 +65,37 @@ void tell_may_not(bool personal, int n) {
     notify(text);
 }
 
+void tell_not_killed(bool personal, int n) {
+    char text[64];
+    if (personal)
+        std::snprintf(text, sizeof text, "\rСообщение A%d не уничтожено: ошибка записи.\n", n);
+    else
+        std::snprintf(text, sizeof text, "\rБюллетень %d не уничтожен: ошибка записи.\n", n);
+    notify(text);
+}
+
+// Kills the slot just read, or finds that it cannot: a failed write may
+// still have put the letter into the file, so the slot is read back.
+bool killed(DOSFILE* index, int n) {
+    if (set_status(index, 'K')) return true;
+    read_slot(index, n);
+    return status[0] == 'K';
+}
+
 void kill_one(bool personal, int n) {
     DOSFILE* index = open_or_crash(personal ? kMailHdr : kBullHdr, "r+");
     read_slot(index, n);
-    // A slot beyond the end of the index has nowhere to take the letter: the
-    // user hears that it may not be killed, at the console too.
-    if (may_kill() && set_status(index, 'K'))
-        tell_killed(personal, n);
-    else
+    // A slot beyond the end of the index (read as empty) has nowhere to take
+    // the letter: the user hears that it may not be killed, at the console
+    // too.
+    if (!may_kill())
         tell_may_not(personal, n);
+    else if (killed(index, n))
+        tell_killed(personal, n);
+    else if (type[0] == 0)
+        tell_may_not(personal, n);
+    else
+        tell_not_killed(personal, n);
     dos_fclose(index);
 }
 
@@ -101,15 +123,17 @@ int kill() {
 int killmine() {
     invalid_flag = 1;
     DOSFILE* index = open_or_crash(kMailHdr, "r+");
-    bool killed = false;
+    bool found = false;
     for (int n = 1; n <= max_msgs; ++n) {
         read_slot(index, n);
-        if (is_user(to) && status[0] == 'Y' && set_status(index, 'K')) {
+        if (!is_user(to) || status[0] != 'Y') continue;
+        if (killed(index, n))
             tell_killed(true, std::atoi(number));
-            killed = true;
-        }
+        else
+            tell_not_killed(true, std::atoi(number));
+        found = true;
     }
     dos_fclose(index);
-    if (!killed) none();
+    if (!found) none();
     return 0;
 }

@@ -39,14 +39,15 @@ void set_colours(int16_t text, int16_t back) {
 }
 
 // Appends a composed log line; the date-time text's own line end, and any
-// other within the first 51 characters, becomes a blank.
+// other within the first 51 characters, becomes a blank. A line that cannot
+// be written is reported in the mailbox window, for the operator.
 void write_log(char* line) {
     for (int i = 0; i < 51 && line[i]; ++i)
         if (line[i] == '\n') line[i] = ' ';
-    if (DOSFILE* f = dos_fopen(kConnectionLog, "a")) {
-        dos_fputs(line, f);
-        dos_fclose(f);
-    }
+    DOSFILE* f = dos_fopen(kConnectionLog, "a");
+    const bool written = f && dos_fputs(line, f) >= 0 && !dos_ferror(f);
+    if ((f && dos_fclose(f) != 0) || !written)
+        con_puts("\rЖурнал связей не записан: ошибка записи.\n");
 }
 
 // Sends a text file of the store whole, as diskread does; false when it is

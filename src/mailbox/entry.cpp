@@ -263,7 +263,12 @@ void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
                 ptr->tm_year + 1900, ptr->tm_mon + 1, ptr->tm_mday, ptr->tm_hour, ptr->tm_min,
                 bbs_call, my_qth, n, VERSION);
     dos_fputs("\n", text);
-    if (!take_text(text)) {
+    // A console opened during the text may enter a message of its own and
+    // take a clock reading of its own; the record and the BID keep this one.
+    const struct tm when = *ptr;
+    const bool complete = take_text(text);
+    *ptr = when;
+    if (!complete) {
         dos_fclose(text);
         dos_remove(temp);
         return;
@@ -282,18 +287,23 @@ void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
         return;
     }
     index = open_or_crash(index_name, "r+");
-    stored = write_record(index, n);
-    int16_t old = 0, old_bid = 0;
+    const bool recorded = write_record(index, n);
     const char* counter = bulletin ? kLastBul : kLastMsg;
-    if (stored &&
-        !(advance(counter, n, &old) && (!bulletin || advance(kLastBid, bid_n, &old_bid)))) {
-        // Undone only when the record could be killed again: otherwise the
-        // message is there to be read, and the user hears so.
-        stored = !set_status(index, 'K');
-        if (!stored) {
-            write_counter(counter, old);
-            if (bulletin) write_counter(kLastBid, old_bid);
-        }
+    int16_t old = -1, old_bid = -1;
+    stored =
+        recorded && advance(counter, n, &old) && (!bulletin || advance(kLastBid, bid_n, &old_bid));
+    if (!stored) {
+        // Undone: the record killed again, since its letter may have reached
+        // the file although the write failed, and the counters put back.
+        // Whether the message can be read afterwards is what the user hears.
+        char whom[sizeof to];
+        std::memcpy(whom, to, sizeof whom);
+        set_status(index, 'K');
+        read_slot(index, n);
+        stored = (type[0] == 'P' || type[0] == 'B') && status[0] != 'K';
+        std::memcpy(to, whom, sizeof whom);
+        if (!stored && old >= 0) write_counter(counter, old);
+        if (!stored && old_bid >= 0) write_counter(kLastBid, old_bid);
     }
     dos_fclose(index);
     if (!stored) {

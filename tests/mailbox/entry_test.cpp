@@ -362,6 +362,8 @@ TEST_F(Entry, AConsoleOpenedInTheMiddleKeepsTheCallersEntry) {
         slot(kMailHdr, 2).substr(0, 63),
         test::record_text(2, 'P', 'N', "QQ3CC", "", "QQ1ZZ", "Console subject").substr(0, 63));
     EXPECT_EQ(body(false, 2), routing(2) + "\r\nconsole text\r\nQQ1ZZ @ QQ0QQ\r\n");
+    // Each record keeps the clock reading of its own entry.
+    EXPECT_NE(slot(kMailHdr, 1).substr(63, 12), slot(kMailHdr, 2).substr(63, 12));
     EXPECT_EQ(read_counter(kLastMsg), 2);
     EXPECT_TRUE(ends_with(air->sent(), test::heard("\rСообщение A1 сохранено для QQ2BB.\n")))
         << air->sent();

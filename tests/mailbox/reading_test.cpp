@@ -234,6 +234,47 @@ TEST_F(Reading, AnEmptySlotIsNobodysAndNeverWritten) {
     EXPECT_EQ(replies(), "nf:8 none");
 }
 
+TEST_F(Reading, AnUnfinishedEntryOrADamagedIndexShowsNoText) {
+    const std::string rec = test::record_text(1, 'P', 'N', "QQ2BB", "", "QQ3CC", "Private");
+    auto with = [&](size_t pos, char c) { return std::string(rec).replace(pos, 1, 1, c); };
+    const std::string zeros(80, '\0');
+    struct Case {
+        const char* what;
+        std::string index;  // bytes on disk
+    };
+    const Case cases[] = {
+        {"the mark of an entry under way", zeros + "  1KK" + std::string(70, ' ') + "---\r\n"},
+        {"a short mark at the end of the index", zeros + "  1KK"},
+        {"a record cut short by the end of the file", zeros + rec.substr(0, 40)},
+        {"a byte lost before the record", zeros.substr(1) + rec + "\r\n" + zeros},
+        {"the type letter gone", zeros + with(3, '\0') + "\r\n"},
+        {"a garbled status letter", zeros + with(4, 'Z') + "\r\n"},
+        {"a killed record's letter gone", zeros + with(4, '\0') + "\r\n"},
+        {"the number of another slot",
+         zeros + test::record_text(2, 'P', 'N', "QQ2BB", "", "QQ3CC", "Private") + "\r\n"},
+        {"no end mark", zeros + rec.substr(0, 75) + "xxx\r\n"},
+    };
+    for (const Case& c : cases) {
+        for (int16_t at_console : {0, 1}) {
+            start();
+            sim->write_file("FILES/mail.hdr", c.index, false);
+            body(false, 1, "SECRET\n");
+            sim->write_file("MAIL/MSG1.TMP", "SECRET TOO\n");
+            keyboard = at_console;
+            std::strcpy(callsign, at_console ? "QQ0QQ" : "QQ9ZZ");
+            run("R A1");
+            std::string screen;
+            for (const std::string& row : window()) screen += row + "\n";
+            if (at_console)
+                EXPECT_EQ(screen, "Msg A1 не найдено.\n") << c.what;
+            else
+                EXPECT_EQ(replies(), "nf:A1") << c.what;
+            EXPECT_EQ(transcript(*sim).find("SECRET"), std::string::npos) << c.what;
+            EXPECT_EQ(sim->read_file("FILES/mail.hdr"), c.index) << c.what;
+        }
+    }
+}
+
 TEST_F(Reading, TheCondensedHeading) {
     const std::string long_routing = "R:2001-07-14/09:05MSK " + std::string(57, 'X');
     std::string fifty_one_and_more;

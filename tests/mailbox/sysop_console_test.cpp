@@ -169,6 +169,20 @@ TEST_F(Console, BOrTheTimeLimitEndsTheConsole) {
     }
 }
 
+TEST_F(Console, CountersOutOfRangeStartAgainAtOneAndTheStatusLineSaysSo) {
+    start(
+        "at 1 key \"sp qq2bb\" Enter \"Subject\" Enter \"text\" Enter \"/ex\" Enter \"b\" Enter\n",
+        "at 100 end\n");
+    sim->write_file("FILES/last.bul", "abc\n");
+    sim->write_file("FILES/last.msg", "-4\n");
+    sim->write_file("FILES/last.bid", "5000\n");
+    EXPECT_EQ(run(), -1);
+    EXPECT_EQ(test::slot_bytes(*sim, kMailHdr, 1).substr(0, 5), "  1PN");
+    EXPECT_FALSE(sim->exists("MAIL/MSG-3.MAI"));
+    const std::string want = "Порт 1 чист    Посл.Bul 0      Посл.Msg A1      Посл.BID 0    ";
+    EXPECT_EQ(status_line().substr(9, want.size()), want);
+}
+
 struct ConsoleFromTheMainLoop : ::testing::Test {
     std::unique_ptr<test::SimMachine> sim;
     void start(const std::string& scenario) {

@@ -31,8 +31,9 @@ TEST(ConsoleSession, LeavesAMessageListsItAndQuits) {
     EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
     const std::string body = run.file("MAIL/MSG1.MAI");
     // The store is code page 866, as the literals of this file are.
-    EXPECT_EQ(body, "\rR:2026-03-01/12:00MSK от:QQ0QQ Tolvinsk N:1 VERNIBOX v1.10\r\n"
-                    "\r\nHello there\r\nQQ0QQ @ QQ0QQ\r\n");
+    EXPECT_EQ(body,
+              "\rR:2026-03-01/12:00MSK от:QQ0QQ Tolvinsk N:1 VERNIBOX v1.10\r\n"
+              "\r\nHello there\r\nQQ0QQ @ QQ0QQ\r\n");
     // QUIT leaves the lines released.
     ASSERT_FALSE(run.trace.empty());
     EXPECT_EQ(run.trace.back().value, 0);
@@ -62,8 +63,7 @@ TEST(RemoteDialogue, ACallerLeavesAMessageAndSaysGoodbye) {
     // the status line shows the waiting text, no longer with the caller.
     ASSERT_FALSE(run.dumps.empty());
     const test::ScreenDump& d = run.dumps.front();
-    EXPECT_EQ(d.rows[24].find(utf8(u8" -----------   BBS ждет вызова для connect --------- ")),
-              9u);
+    EXPECT_EQ(d.rows[24].find(utf8(u8" -----------   BBS ждет вызова для connect --------- ")), 9u);
     EXPECT_EQ(run.trace.back().value, 0);
     const std::string log = run.file("connect.log");
     EXPECT_NE(log.find("CONNECTED"), std::string::npos);
@@ -100,6 +100,51 @@ TEST(RemoteDialogue, TheAddresseeReadsKillsAndFindsNothingMore) {
     EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
     const std::string log = run.file("connect.log");
     EXPECT_EQ(count(log, "DISCONNECTED"), 2u) << log;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RemoteDialogue, AFullDiskIsToldAndTheMailboxGoesOn) {
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "listen cyrillic\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 send \"CMD SP QQ2BB\\r\"\n"
+        "quiet 4 send \"\\r\\nFirst=\"\n"
+        "quiet 4 send \"\\r\\nLine one=\"\n"
+        "quiet 4 send \"\\r\\n/EX=\"\n"
+        "quiet 4 disk full\n"
+        "quiet 4 send \"CMD SP QQ2BB\\r\"\n"
+        "quiet 4 send \"\\r\\nSecond=\"\n"
+        "quiet 4 disk free\n"
+        "quiet 4 send \"CMD SP QQ2BB\\r\"\n"
+        "quiet 4 send \"\\r\\nThird=\"\n"
+        "quiet 4 send \"\\r\\nLine three=\"\n"
+        "quiet 4 send \"\\r\\n/EX=\"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 4 end\n");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string saved = utf8(u8"сохранено для");
+    const std::string lost = utf8(u8"не сохранено: ошибка записи.");
+    const size_t first = run.tx.find(saved);
+    const size_t second = run.tx.find(lost);
+    ASSERT_NE(second, std::string::npos) << run.tx;
+    EXPECT_LT(first, second) << run.tx;
+    EXPECT_NE(run.tx.find(saved, second + lost.size()), std::string::npos) << run.tx;
+    EXPECT_NE(run.tx.find(utf8(u8"Работа окончена")), std::string::npos) << run.tx;
+
+    // The message that was not saved left nothing; the next one took its number.
+    const std::string hdr = run.file("FILES/mail.hdr");
+    ASSERT_EQ(hdr.size(), 240u);
+    EXPECT_EQ(hdr.substr(80, 22), "  1PNQQ2BB       QQ1AB");
+    EXPECT_EQ(hdr.substr(160, 28), "  2PNQQ2BB       QQ1ABCThird");
+    EXPECT_EQ(run.file("FILES/last.msg"), "2\r\n");
+    EXPECT_NE(run.file("MAIL/MSG2.MAI").find("\r\nLine three \r\nQQ1ABC @ QQ0QQ\r\n"),
+              std::string::npos);
+    EXPECT_EQ(run.file("MAIL/MSG2.TMP"), "");
+    EXPECT_NE(run.file("connect.log").find("DISCONNECTED c QQ1ABC"), std::string::npos);
 }
 
 }  // namespace
