@@ -7,8 +7,9 @@
 // mark that message entry writes first, which nobody can read or list), or
 // garbled. Only a record names a text; only a record that is neither killed
 // nor forwarded needs one. A text being entered is written as MSGn.TMP
-// (BULn.TMP) and takes its own name once whole, so a .TMP file in a store
-// that no station is using is what an interrupted entry left.
+// (BULn.TMP) and takes its own name once whole: a .TMP file that an
+// interrupted entry left is never read and is written over by the next
+// entry of its number, so it is no inconsistency.
 #include "mailbox/store_check.h"
 
 #include <algorithm>
@@ -192,48 +193,35 @@ void Checker::index(const Index& ix) {
     texts(ix);
 }
 
-// Texts in the index's folder that no record names, and the texts of
-// entries that did not finish (written as .TMP until they are stored).
+// Texts in the index's folder that no record names.
 void Checker::texts(const Index& ix) {
     std::error_code ec;
-    struct Stray {
-        int n;
-        std::string name;
-        bool unfinished;
-        bool operator<(const Stray& o) const { return n != o.n ? n < o.n : name < o.name; }
-    };
-    std::vector<Stray> strays;
+    std::vector<std::pair<int, std::string>> strays;
     const std::string prefix = ix.prefix;
     for (const fs::directory_entry& e : fs::directory_iterator(at(ix.folder), ec)) {
         const std::string name = e.path().filename().string();
-        if (name.size() < prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0)
+        if (name.size() < prefix.size() + 5 || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.compare(name.size() - 4, 4, ".MAI") != 0)
             continue;
-        const std::string ending = name.substr(name.size() - 4);
-        if (ending != ".MAI" && ending != ".TMP") continue;
         const std::string digits = name.substr(prefix.size(), name.size() - prefix.size() - 4);
         if (digits.size() > 5 || digits[0] == '0' ||
             digits.find_first_not_of("0123456789") != std::string::npos)
             continue;
         const int n = std::stoi(digits);
-        const bool unfinished = ending == ".TMP";
-        if (!unfinished && size_t(n) < kinds.size() && kinds[size_t(n)] == Kind::record) continue;
-        strays.push_back({n, name, unfinished});
+        if (size_t(n) < kinds.size() && kinds[size_t(n)] == Kind::record) continue;
+        strays.emplace_back(n, name);
     }
     std::sort(strays.begin(), strays.end());
-    for (const Stray& stray : strays) {
-        const std::string path = std::string(ix.folder) + "/" + stray.name;
-        problem(path + (stray.unfinished ? ": the text of an entry that did not finish"
-                                         : ": no record names it"),
-                [&] {
-                    const std::string stem =
-                        std::string(ix.folder) + "/" + prefix + std::to_string(stray.n);
-                    std::string target = stem + ".OLD";
-                    for (int k = 1; fs::exists(at(target)); ++k)
-                        target = stem + ".OLD" + std::to_string(k);
-                    std::error_code moved;
-                    fs::rename(at(path), at(target), moved);
-                    return moved ? "cannot rename it: " + moved.message() : "renamed " + target;
-                });
+    for (const auto& [n, name] : strays) {
+        const std::string path = std::string(ix.folder) + "/" + name;
+        problem(path + ": no record names it", [&, n = n] {
+            const std::string stem = std::string(ix.folder) + "/" + prefix + std::to_string(n);
+            std::string target = stem + ".OLD";
+            for (int k = 1; fs::exists(at(target)); ++k) target = stem + ".OLD" + std::to_string(k);
+            std::error_code moved;
+            fs::rename(at(path), at(target), moved);
+            return moved ? "cannot rename it: " + moved.message() : "renamed " + target;
+        });
     }
 }
 

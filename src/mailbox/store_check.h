@@ -20,9 +20,8 @@ struct Limits {
 // Checks the store of station directory dir and calls report with one line
 // (no line end) per inconsistency found. With repair, each is mended as it
 // is found, conservatively: short slots are cut off, garbled slots and
-// records without a text become killed records, texts without a record and
-// the .TMP texts of entries that did not finish are renamed to MSGn.OLD
-// (BULn.OLD, then .OLD1 ...), counters are set to the
+// records without a text become killed records, texts without a record are
+// renamed to MSGn.OLD (BULn.OLD, then .OLD1 ...), counters are set to the
 // highest number in use, stray BID list entries are cleared and missing
 // files are made empty; no text that a record names is removed. The line
 // then says what was done. Returns the number of inconsistencies found.

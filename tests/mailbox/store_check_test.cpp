@@ -175,14 +175,13 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {"MAIL/MSG2.MAI: no record names it"},
                {{"MAIL/MSG2.OLD", "older"}, {"MAIL/MSG2.OLD1", kText}}},
-        Damage{"TextOfAnEntryCutShort",
+        Damage{"TheTextOfAnEntryUnderWayIsNoFault",
                [](auto& f) {
                    f["FILES/mail.hdr"] += "  2KK" + std::string(70, ' ') + "---\r\n";
-                   f["FILES/last.msg"] = "2\r\n";
                    f["MAIL/MSG2.TMP"] = kText;
                },
-               {"MAIL/MSG2.TMP: the text of an entry that did not finish"},
-               {{"MAIL/MSG2.TMP", "-"}, {"MAIL/MSG2.OLD", kText}}},
+               {},
+               {{"MAIL/MSG2.TMP", kText}}},
         Damage{"CounterNotANumber",
                [](auto& f) { f["FILES/last.msg"] = "-4\r\n"; },
                {"FILES/last.msg: holds \"-4\", not a number"},

@@ -13,7 +13,7 @@
 // session per addressee reads each one from the air); no index record that
 // can be read holds a message that was not reported saved (but one whose
 // report a kill cut off); the store check is clean at the end. After each
-// kill the store check's findings are counted as leftovers and repaired,
+// kill the store check's findings are counted and repaired,
 // as a sysop would after a power cut. Prints the figures; exit status 0
 // when nothing failed.
 #include <fcntl.h>
@@ -67,7 +67,7 @@ struct Message {
 struct Figures {
     double seconds = 0;
     int segments = 0, callers = 0, served = 0, kills = 0, disk_faults = 0, vanished = 0, noise = 0,
-        strangers = 0, saved = 0, killed = 0, leftovers = 0, lost = 0, failures = 0;
+        strangers = 0, saved = 0, killed = 0, found_after_kills = 0, lost = 0, failures = 0;
 };
 
 const char* const kCalls[] = {"QQ1ABC", "QQ2DEF", "QQ3GHI", "QQ4JKL", "QQ5MNO", "QQ6PRS"};
@@ -505,7 +505,7 @@ void Soak::segment(bool may_kill) {
         ++f_.kills;
         std::string found;
         if (run(o_, dir_, {"--check"}, &found) != 0) {
-            f_.leftovers += int(std::count(found.begin(), found.end(), '\n'));
+            f_.found_after_kills += int(std::count(found.begin(), found.end(), '\n'));
             if (o_.keep) std::fprintf(stderr, "soak: after kill %d:\n%s", f_.kills, found.c_str());
             run(o_, dir_, {"--check", "--repair"}, &found);
         }
@@ -604,10 +604,10 @@ int main(int argc, char** argv) {
         "soak (seed %u%s%s): %.1f hours of station time in %d runs; %d callers, %d served; "
         "%d kills survived; faults injected: %d kills, %d disk full, %d callers vanished, %d "
         "noise bursts, %d strangers' calls; %d messages saved, %d killed by their callers, "
-        "%d lost; %d leftovers repaired after kills; %d failures\n",
+        "%d lost; %d findings of the store check after the kills; %d failures\n",
         o.seed, o.hostile ? ", hostile" : "", o.disk ? ", disk" : "", f.seconds / 3600,
         f.segments + 1, f.callers, f.served, f.kills, f.kills, f.disk_faults, f.vanished, f.noise,
-        f.strangers, f.saved, f.killed, f.lost, f.leftovers, f.failures);
+        f.strangers, f.saved, f.killed, f.lost, f.found_after_kills, f.failures);
     if (o.keep)
         std::printf("soak: the station is in %s\n", tmpl);
     else
