@@ -20,6 +20,7 @@
 #include "core/main_loop.h"
 #include "core/station_files.h"
 #include "core/station_init.h"
+#include "mailbox/message_store.h"
 #include "mailbox/store_check.h"
 #include "platform/linux/air_line.h"
 #include "platform/linux/ptt_line.h"
@@ -268,7 +269,8 @@ int check_station(const Options& o) {
     if (chdir(o.check_dir.c_str()) != 0)
         return usage_error("cannot enter " + o.check_dir + ": " + std::strerror(errno));
     config();
-    const store_check::Limits limits{max_msgs, max_bulls, max_bids};
+    const store_check::Limits limits{counter_highest(kLastMsg), counter_highest(kLastBul),
+                                     counter_highest(kLastBid)};
     auto print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
     int found = store_check::check(".", limits, o.repair, print);
     if (o.repair && found > 0) found = store_check::check(".", limits, false, print);

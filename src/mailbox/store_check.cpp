@@ -119,6 +119,14 @@ bool is_record(const std::string& s, int n) {
     return s.compare(75, 5, "---\r\n") == 0;
 }
 
+// The first line of a counter file without its blanks around the number.
+std::string first_line(const std::string& bytes) {
+    std::string line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    line.erase(0, line.find_first_not_of(' '));
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
 Kind judge(const std::string& s, int n) {
     if (s[3] == '\0') return Kind::empty;
     if (s[3] == 'K' && s[4] == 'K') return Kind::unfinished;
@@ -228,7 +236,7 @@ void Checker::texts(const Index& ix) {
 int Checker::counter_value(const char* file) {
     std::string bytes;
     if (!read(file, &bytes)) return 0;
-    const std::string line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    const std::string line = first_line(bytes);
     if (line.empty() || line.size() > 4 ||
         line.find_first_not_of("0123456789") != std::string::npos)
         return 0;
@@ -240,7 +248,7 @@ void Checker::counter(const char* file, int limit, int highest,
                       const std::function<bool(int)>& in_use_at_value) {
     std::string bytes;
     const bool there = read(file, &bytes);
-    const std::string line = bytes.substr(0, bytes.find_first_of("\r\n"));
+    const std::string line = first_line(bytes);
     std::string trouble;
     if (!there) {
         trouble = "missing";
