@@ -518,7 +518,6 @@ void Soak::read_back() {
         if (m.state == Message::State::saved && !m.lost)
             by_reader[m.bulletin ? std::string(kCalls[0]) : m.to].push_back(&m);
     std::string scn = "clock " + stamp() + "\n";
-    std::vector<std::string> readers;
     for (const auto& [call, mine] : by_reader) {
         scn += "quiet 30 send " + in_quotes("RYRYRY QQ0QQ QQ0QQ DE " + call + " ") + "\n";
         for (const Message* m : mine)
@@ -527,7 +526,6 @@ void Soak::read_back() {
                              std::to_string(m->number) + "\\r") +
                    "\n";
         scn += "quiet 4 send \"CMD B\\r\"\n";
-        readers.push_back(call);
     }
     scn += "quiet 30 carrier off\n";
     std::ofstream(top_ + "/segment.scn") << scn;
