@@ -7,6 +7,9 @@ JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Options of the modem bench, e.g. `make bench MODEM_BENCH=--quick`.
 MODEM_BENCH :=
 DEMO_DIR   := demo
+# What the day-long soak of `make bench` adds to kills and noise: a disk
+# that fills (--disk); --hostile adds callers who vanish and strangers' calls.
+SOAK_FAULTS := --disk
 
 .PHONY: all deps build run test test-plain test-sanitize fuzz bench clean
 
@@ -55,6 +58,7 @@ bench: build
 	$(BUILD)/vernibox-bench-receiver
 	$(BUILD)/vernibox-bench-transmit
 	$(BUILD)/vernibox-bench-modem $(MODEM_BENCH)
+	$(BUILD)/vernibox-soak --binary $(BUILD)/vernibox --hours 24 --seed 1 $(SOAK_FAULTS)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(FUZZ_BUILD)

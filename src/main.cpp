@@ -4,6 +4,7 @@
 // error and status 2 before the screen is touched.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,8 @@
 #include "core/station_files.h"
 #include "core/station_init.h"
 #include "line/receiver.h"
+#include "mailbox/message_store.h"
+#include "mailbox/store_check.h"
 #include "platform/cp866.h"
 #include "platform/linux/air_line.h"
 #include "platform/linux/ptt_line.h"
@@ -27,6 +30,7 @@
 #include "platform/linux/serial_port.h"
 #include "platform/linux/sound_card_port.h"
 #include "platform/linux/speaker.h"
+#include "platform/linux/station_lock.h"
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/tty/tty_terminal.h"
@@ -43,6 +47,7 @@ const char kUsage[] =
     "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
     "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH]\n"
     "       vernibox --init DIR\n"
+    "       vernibox --check [DIR] [--repair]\n"
     "       vernibox --air NAME [--headless] [--speaker WHICH]\n"
     "       vernibox --sim FILE [--realtime] [--headless] [--tx FILE] [--trace FILE]\n"
     "                [--screen FILE] [--port COMn=DEVICE]... [--speaker WHICH]\n"
@@ -53,6 +58,11 @@ const char kUsage[] =
     "directory, and keys the radio through a serial port.\n"
     "\n"
     "  --init DIR          create a ready station directory (never overwrites a file)\n"
+    "  --check [DIR]       check the message store of a station directory (default\n"
+    "                      the current one): one line per inconsistency, status 0\n"
+    "                      when clean, 1 when not\n"
+    "  --repair            with --check: mend what was found, keeping every text\n"
+    "                      that a record names\n"
     "  --sim FILE          run on the simulated line and keyboard of scenario FILE,\n"
     "                      in virtual time\n"
     "  --realtime          with --sim: pace virtual time to the wall clock\n"
@@ -88,12 +98,17 @@ const char kUsage[] =
     "  --version           show the version and exit\n"
     "\n"
     "Exit status: 0 for QUIT and other ordinary ends, 1 for Alt-X and other\n"
-    "status-1 ends, 2 for a usage, scenario or device error, 3 for the end of\n"
-    "a scenario. Keys and files: see vernibox(1).\n";
+    "status-1 ends, 2 for a usage, scenario or device error or a station\n"
+    "directory in use, 3 for the end of a scenario. Keys and files: see\n"
+    "vernibox(1).\n";
 
 // What the command line asked for.
 struct Options {
     std::string init_dir;
+    bool check = false;
+    std::string check_dir = ".";
+    int check_args = 1;  // --check and its directory, if given
+    bool repair = false;
     std::string sim_path;
     bool realtime = false;
     bool headless = false;
@@ -160,6 +175,14 @@ int parse_options(int argc, char** argv, Options* o) {
         }
         if (a == "--init") {
             if (!value(&o->init_dir)) return usage_error("--init needs a directory");
+        } else if (a == "--check") {
+            o->check = true;
+            if (i + 1 < argc && argv[i + 1][0] != '-') {
+                o->check_dir = argv[++i];
+                ++o->check_args;
+            }
+        } else if (a == "--repair") {
+            o->repair = true;
         } else if (a == "--sim") {
             if (!value(&o->sim_path)) return usage_error("--sim needs a scenario file");
         } else if (a == "--realtime") {
@@ -219,6 +242,9 @@ int parse_options(int argc, char** argv, Options* o) {
             return usage_error("unknown option '" + a + "' (try --help)");
         }
     }
+    if (o->repair && !o->check) return usage_error("--repair needs --check");
+    if (o->check && argc != 1 + o->check_args + o->repair)
+        return usage_error("--check takes only a directory and --repair");
     const double shift = std::fabs(o->audio_files.space_hz - o->audio_files.mark_hz);
     if (shift < 85 || shift > 1000)
         return usage_error("the mark and space tones must be 85 to 1000 Hz apart");
@@ -253,6 +279,23 @@ int init_station(const std::string& dir) {
         std::printf("vernibox: %s exists and was left alone\n", name.c_str());
     std::printf("vernibox: station directory %s is ready\n", dir.c_str());
     return 0;
+}
+
+// Checks (and with --repair mends) the store of the station directory,
+// which no station may use meanwhile; status 0 when it is clean at the end.
+int check_station(const Options& o) {
+    std::string error;
+    std::unique_ptr<platform::StationLock> lock = platform::StationLock::take(o.check_dir, &error);
+    if (!lock) return usage_error(error);
+    if (chdir(o.check_dir.c_str()) != 0)
+        return usage_error("cannot enter " + o.check_dir + ": " + std::strerror(errno));
+    config();
+    const store_check::Limits limits{counter_highest(kLastMsg), counter_highest(kLastBul),
+                                     counter_highest(kLastBid)};
+    auto print = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+    int found = store_check::check(".", limits, o.repair, print);
+    if (o.repair && found > 0) found = store_check::check(".", limits, false, print);
+    return found == 0 ? 0 : 1;
 }
 
 // The whole file at path into text; false when it cannot be read.
@@ -436,11 +479,16 @@ int run_simulated(const Options& o) {
 }  // namespace
 
 // Chooses what to run from the options: a new station directory, the
-// shared air, the sound card, a serial port or a scenario.
+// store check, the shared air, the sound card, a serial port or a
+// scenario. A station holds its directory's lock while it runs.
 int main(int argc, char** argv) {
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);
+    if (o.check) return check_station(o);
+    std::string error;
+    const std::unique_ptr<platform::StationLock> lock = platform::StationLock::take(".", &error);
+    if (!lock) return usage_error(error);
     if (!o.rx_text_path.empty()) {
         rx_text = std::fopen(o.rx_text_path.c_str(), "w");
         if (!rx_text) return usage_error("cannot create " + o.rx_text_path);

@@ -123,7 +123,10 @@ void set_exit_hook(std::function<void(int)> hook) {
 }
 
 void emergency_stop() noexcept {
-    if (Port* p = armed_port) p->release_all();
+    if (Port* p = armed_port) {
+        p->release_all();
+        p->leave();
+    }
     if (Timing* t = armed_timing) t->silence();
     if (Terminal* t = armed_terminal) t->restore();
 }

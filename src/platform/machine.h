@@ -64,8 +64,8 @@ void set_exit_hook(std::function<void(int status)> hook);
 [[noreturn]] void exit_program(int status, const std::string& message = std::string());
 
 // The part of the way out that is safe in a signal handler: releases the
-// keying lines, silences the speaker and restores the terminal of the
-// installed back ends.
+// keying lines and leaves the port (Port::leave), silences the speaker and
+// restores the terminal of the installed back ends.
 void emergency_stop() noexcept;
 
 }  // namespace platform

@@ -31,6 +31,10 @@ class Port {
     // Switches DTR and RTS off on every port this back end has touched.
     // Safe to call from a signal handler.
     virtual void release_all() noexcept = 0;
+    // The process is about to end on a signal: gives back, after
+    // release_all, what the kernel will not (a shared line's object).
+    // Safe to call from a signal handler; does nothing by default.
+    virtual void leave() noexcept {}
     // The speed of the line in baud, for a back end whose own demodulator
     // matches its filters to the bit length, as a terminal unit's filters
     // were switched with its speed. Modem lines that carry the signal as it

@@ -294,6 +294,12 @@ bool parse_scenario(const std::string& text, Scenario* out, std::string* error) 
             continue;
         }
 
+        if (w[0] == "kill") {
+            if (w.size() != 2 || !parse_seconds(w[1], &sc.kill_us))
+                return fail("kill needs a time");
+            continue;
+        }
+
         ScenarioCommand c;
         c.line = line_no;
         size_t k = 0;

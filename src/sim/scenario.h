@@ -46,6 +46,9 @@ struct ScenarioCommand {
 struct Scenario {
     bool has_clock = false;
     int64_t clock_start = 0;  // calendar seconds at station time 0
+    // The kill command: the station's process is killed with SIGKILL at
+    // this station time, whatever the commands are doing; -1 for none.
+    int64_t kill_us = -1;
     std::vector<ScenarioCommand> commands;
 };
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -231,6 +232,9 @@ void SimLine::run(const ScenarioCommand& c, int64_t t) {
 
 void SimLine::time_passed(int64_t now_us) {
     if (tx_fd_ >= 0) write_tx(tx_.advance(now_us));
+    // As a power cut would, but for what the kernel already holds: nothing
+    // of the station's own buffers is written out.
+    if (scenario_.kill_us >= 0 && now_us >= scenario_.kill_us) raise(SIGKILL);
     while (next_ < scenario_.commands.size()) {
         const int64_t t = start_of(next_);
         if (t > now_us) break;
@@ -246,6 +250,7 @@ int64_t SimLine::next_event(int64_t now_us) {
         next = std::max(start_of(next_), now_us + 1);
     else
         next = std::max(last_finish_, now_us + 1);
+    if (scenario_.kill_us >= 0) next = std::min(next, std::max(scenario_.kill_us, now_us + 1));
     level(now_us);
     if (segment_ < segments_.size()) {
         const LevelRun& s = segments_[segment_];

@@ -57,10 +57,11 @@ class SimLine : public TimeListener {
 
     // Runs the commands due by now_us and passes time to the decoder of the
     // keyed text; once the last command has finished, ends the program with
-    // status 3.
+    // status 3. At the scenario's kill time the process is killed (SIGKILL).
     void time_passed(int64_t now_us) override;
-    // The next command's start or the end of the last, or the next change of
-    // the remote station's level, whichever comes first (after now_us).
+    // The next command's start or the end of the last, the kill time, or the
+    // next change of the remote station's level, whichever comes first
+    // (after now_us).
     int64_t next_event(int64_t now_us) override;
 
   private:

@@ -300,4 +300,73 @@ TEST(AirOption, ABadNameOrAnotherLineGivesOneLineAndStatusTwo) {
     }
 }
 
+// A station on the air in a fresh station directory, ended by a signal:
+// the line it made goes with it, and it never keyed.
+TEST(AirOption, TheLastStationEndedByASignalRemovesTheLine) {
+    char tmpl[] = "/tmp/vernibox-air-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string dir = std::string(tmpl) + "/st";
+    ASSERT_EQ(
+        std::system(
+            ("'" + std::string(VERNIBOX_BINARY) + "' --init '" + dir + "' >/dev/null").c_str()),
+        0);
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string name = "sig-" + std::to_string(getpid()) + "-" + std::to_string(sig);
+        const std::string object = "/dev/shm" + AirPort::object_name(name);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (chdir(dir.c_str()) != 0) _exit(9);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            execl(VERNIBOX_BINARY, VERNIBOX_BINARY, "--air", name.c_str(), "--headless",
+                  "--speaker", "none", static_cast<char*>(nullptr));
+            _exit(9);
+        }
+        struct stat st;
+        for (int i = 0; i < 1000 && stat(object.c_str(), &st) != 0; ++i) usleep(5000);
+        ASSERT_EQ(stat(object.c_str(), &st), 0) << "the station did not join";
+        std::string error;
+        std::unique_ptr<AirPort> listener = AirPort::join(name, &error);
+        ASSERT_TRUE(listener) << error;
+        EXPECT_EQ(listener->others_level(), -1);  // on the air, not keying
+        listener.reset();                         // the station alone on the line again
+        usleep(100000);                           // well inside its wait loop
+        kill(child, sig);
+        int raw = 0;
+        waitpid(child, &raw, 0);
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == sig) << raw;
+        EXPECT_NE(stat(object.c_str(), &st), 0) << "signal " << sig;
+        shm_unlink(AirPort::object_name(name).c_str());
+    }
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+TEST(AirOption, APlantedLineOthersCanWriteIsRefusedWithStatusTwo) {
+    const std::string name = "planted-" + std::to_string(getpid());
+    const std::string object = AirPort::object_name(name);
+    const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(fchmod(fd, 0666), 0);
+    close(fd);
+    char dir[] = "/tmp/vernibox-air-XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string cmd = "cd '" + std::string(dir) + "' && '" + VERNIBOX_BINARY + "' --air " +
+                            name + " --headless 2>&1 </dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int raw = pclose(p);
+    EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << out;
+    EXPECT_EQ(out, "vernibox: the air " + name + " (/dev/shm" + object +
+                       ") can be written by other users; not joined\n");
+    struct stat st;
+    EXPECT_EQ(stat(("/dev/shm" + object).c_str(), &st), 0);  // not the station's to remove
+    shm_unlink(object.c_str());
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(dir) + "'").c_str()), 0);
+}
+
 }  // namespace

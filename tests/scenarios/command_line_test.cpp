@@ -1,14 +1,20 @@
-// The command line and `vernibox --init`.
+// The command line, `vernibox --init`, `--check` and the station
+// directory's lock.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+
+#include "platform/linux/station_lock.h"
 
 namespace {
 
@@ -17,9 +23,9 @@ struct Result {
     std::string out;
 };
 
-// Runs the program with args, in dir when one is given.
-Result run(const std::string& args, const std::string& dir = "") {
-    const std::string cmd = (dir.empty() ? "" : "cd '" + dir + "' && ") + "'" + VERNIBOX_BINARY +
+// Runs vernibox with args, in directory cwd when one is given.
+Result run(const std::string& args, const std::string& cwd = "") {
+    const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "'" + VERNIBOX_BINARY +
                             "' " + args + " 2>&1 </dev/null";
     Result r{-1, ""};
     FILE* p = popen(cmd.c_str(), "r");
@@ -44,7 +50,8 @@ TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
           "--line audio --ptt /dev/ttyS0:rts:dtr", "--line audio --mark 2125 --space 2150",
           "--line audio --space 9000", "--audio-in x.wav", "--line audio --air x",
           "--line audio:vernibox-no-such-card --headless",
-          "--line audio --ptt /dev/vernibox-no-such-port --headless"}) {
+          "--line audio --ptt /dev/vernibox-no-such-port --headless", "--repair", "--check a b",
+          "--check --sim x.scn"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
@@ -119,6 +126,70 @@ TEST(CommandLine, InitWritesADosStationAndNeverOverwrites) {
     EXPECT_NE(again.out.find("FILES/last.msg exists and was left alone"), std::string::npos);
     EXPECT_EQ(slurp(dir + "/FILES/last.msg"), "42\r\n");
     EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+// A station made by --init, in a directory of its own that the test removes.
+struct StationDirectory : ::testing::Test {
+    std::string top, dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/vernibox-check-XXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        top = tmpl;
+        dir = top + "/st";
+        ASSERT_EQ(run("--init '" + dir + "'").status, 0);
+    }
+    void TearDown() override { EXPECT_EQ(std::system(("rm -rf '" + top + "'").c_str()), 0); }
+};
+
+TEST_F(StationDirectory, CheckFindsDamageAndRepairMendsIt) {
+    EXPECT_EQ(run("--check '" + dir + "'").status, 0);
+    { std::ofstream(dir + "/FILES/last.msg", std::ios::binary) << "abc\r\n"; }
+    { std::ofstream(dir + "/MAIL/MSG3.MAI", std::ios::binary) << "text\r\n"; }
+    const Result found = run("--check '" + dir + "'");
+    EXPECT_EQ(found.status, 1);
+    EXPECT_EQ(found.out,
+              "MAIL/MSG3.MAI: no record names it\n"
+              "FILES/last.msg: holds \"abc\", not a number from 0 to 99\n");
+    const Result mended = run("--check --repair", dir);
+    EXPECT_EQ(mended.status, 0) << mended.out;
+    EXPECT_EQ(std::count(mended.out.begin(), mended.out.end(), '\n'), 2) << mended.out;
+    EXPECT_EQ(slurp(dir + "/MAIL/MSG3.OLD"), "text\r\n");
+    EXPECT_EQ(slurp(dir + "/FILES/last.msg"), "0\r\n");
+    EXPECT_EQ(run("--check '" + dir + "'").status, 0);
+}
+
+TEST_F(StationDirectory, ASecondStationOnTheDirectoryIsRefused) {
+    { std::ofstream(top + "/end.scn") << "end\n"; }
+    std::string error;
+    {
+        const auto held = platform::StationLock::take(dir, &error);
+        ASSERT_TRUE(held) << error;
+        for (const char* args : {"--sim ../end.scn --headless", "--check"}) {
+            const Result r = run(args, dir);
+            EXPECT_EQ(r.status, 2) << args;
+            EXPECT_EQ(r.out, "vernibox: the station directory . is in use by another vernibox\n");
+        }
+    }
+    EXPECT_EQ(run("--sim ../end.scn --headless", dir).status, 3);
+}
+
+TEST_F(StationDirectory, TheLockGoesWithAKilledProcess) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The parent's probes hold the lock for a moment now and then.
+        std::string error;
+        std::unique_ptr<platform::StationLock> held;
+        while (!(held = platform::StationLock::take(dir, &error))) usleep(1000);
+        pause();
+        _exit(0);
+    }
+    std::string error;
+    for (int i = 0; i < 500 && platform::StationLock::take(dir, &error); ++i) usleep(2000);
+    EXPECT_FALSE(platform::StationLock::take(dir, &error));
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_TRUE(platform::StationLock::take(dir, &error)) << error;
 }
 
 }  // namespace

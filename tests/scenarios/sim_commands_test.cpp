@@ -261,4 +261,18 @@ TEST(SimCommands, TheStationAnswersACallSentToIt) {
     }
 }
 
+// The kill command ends the process mid-dialogue, as a power cut would:
+// the greeting was keyed up to that moment and not a character after.
+TEST(SimCommands, KillEndsTheStationWithSigkillAtItsTime) {
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "kill 60\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 send \"CMD B\\r\"\n");
+    EXPECT_EQ(run.status, 128 + 9);
+    EXPECT_NE(run.tx.find("Priwet, QQ1ABC"), std::string::npos) << run.tx;
+    EXPECT_EQ(run.tx.find("73"), std::string::npos) << run.tx;
+    EXPECT_EQ(run.file("connect.log").find("DISCONNECTED"), std::string::npos);
+}
+
 }  // namespace

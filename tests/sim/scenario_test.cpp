@@ -40,11 +40,13 @@ TEST(Scenario, CommandsTimesAndTexts) {
                        "level 0 22.5\n"
                        "at 10 dump\n"
                        "at 11 disk full\n"
+                       "kill 12.5\n"
                        "disk free\n"
                        "end\n",
                        &sc, &error))
         << error;
     EXPECT_TRUE(sc.has_clock);
+    EXPECT_EQ(sc.kill_us, 12500000);
     ASSERT_EQ(sc.commands.size(), 7u);
     const ScenarioCommand& k = sc.commands[0];
     EXPECT_EQ(k.when, ScenarioCommand::When::at);
@@ -83,6 +85,7 @@ TEST(Scenario, ErrorsNameTheirLine) {
         {"key \"\\x4\"\n", "scenario:1: \\x needs two hexadecimal digits"},
         {"carrier maybe\n", "scenario:1: carrier needs on or off"},
         {"disk gone\n", "scenario:1: disk needs full or free"},
+        {"kill soon\n", "scenario:1: kill needs a time"},
         {"level 2 10\n", "scenario:1: level needs 0 or 1 and a time in milliseconds"},
         {"at -1 dump\n", "scenario:1: bad time '-1'"},
         {"clock 2026-02-30 10:00:00\n", "scenario:1: clock needs YYYY-MM-DD HH:MM:SS"},

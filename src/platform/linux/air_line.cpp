@@ -95,7 +95,16 @@ std::unique_ptr<AirPort> AirPort::join(const std::string& name, std::string* err
     const std::string object = object_name(name);
     const std::string where = "the air " + name + " (/dev/shm" + object + ")";
     for (int attempt = 0; attempt < kOpenTries; ++attempt) {
-        const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // Made here it is ours alone whatever the umask; joined, it must
+        // be ours and writable by nobody else, or another user could key
+        // our transmitter.
+        int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            fchmod(fd, 0600);
+        } else if (errno == EEXIST) {
+            fd = shm_open(object.c_str(), O_RDWR | O_CLOEXEC, 0);
+            if (fd < 0 && errno == ENOENT) continue;
+        }
         if (fd < 0) {
             *error = "cannot open " + where + ": " + std::strerror(errno);
             return nullptr;
@@ -106,8 +115,12 @@ std::unique_ptr<AirPort> AirPort::join(const std::string& name, std::string* err
             close(fd);
             return nullptr;
         };
-        lock(fd);
         struct stat st;
+        if (fstat(fd, &st) != 0) return fail("cannot use " + where + ": " + std::strerror(errno));
+        if (st.st_uid != geteuid()) return fail(where + " belongs to another user; not joined");
+        if (st.st_mode & (S_IWGRP | S_IWOTH))
+            return fail(where + " can be written by other users; not joined");
+        lock(fd);
         if (fstat(fd, &st) != 0) return fail("cannot use " + where + ": " + std::strerror(errno));
         if (st.st_nlink == 0) {
             close(fd);
@@ -158,7 +171,18 @@ AirPort::AirPort(std::string object, int fd, Line* line, int slot, uint64_t gene
     : object_(std::move(object)), fd_(fd), line_(line), slot_(slot), generation_(generation) {}
 
 AirPort::~AirPort() {
+    leave();
+    munmap(line_, sizeof(Line));
+    close(fd_);
+}
+
+void AirPort::leave() noexcept {
+    if (left_) return;
+    left_ = 1;
     release_all();
+    // flock, kill, fstat and shm_unlink are single system calls (glibc
+    // names the object in a buffer on the stack), so this holds in a
+    // signal handler too.
     lock(fd_);
     store(line_->slots[slot_].owner, generation_ << 32);
     bool anyone_left = false;
@@ -169,8 +193,7 @@ AirPort::~AirPort() {
     // A line already removed may have a successor of the same name.
     struct stat st;
     if (!anyone_left && fstat(fd_, &st) == 0 && st.st_nlink > 0) shm_unlink(object_.c_str());
-    munmap(line_, sizeof(Line));
-    close(fd_);
+    flock(fd_, LOCK_UN);
 }
 
 void AirPort::write(uint16_t address, uint8_t value) {

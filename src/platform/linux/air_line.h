@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -31,13 +32,14 @@ class AirPort final : public Port {
 
     // Joins the line, making it when no station is on it: frees the slots
     // of stations whose process has ended and takes a free one, not keying.
-    // Null with a one-line message when the name is not valid, the object
-    // cannot be used or every slot is taken.
+    // A line this call makes has mode 0600. Null with a one-line message
+    // when the name is not valid, the object cannot be used, belongs to
+    // another user or can be written by other users, or every slot is taken.
     static std::unique_ptr<AirPort> join(const std::string& name, std::string* error);
 
     AirPort(const AirPort&) = delete;
     AirPort& operator=(const AirPort&) = delete;
-    // Unkeys and frees the slot; the last station to leave removes the line.
+    // Leaves the line (if a signal has not made it leave already).
     ~AirPort() override;
 
     // The air has no speed or framing to set: does nothing.
@@ -50,6 +52,10 @@ class AirPort final : public Port {
     uint8_t read(uint16_t address) override;
     // One atomic store: this station keys nothing.
     void release_all() noexcept override;
+    // Unkeys and frees the slot; the last station to leave removes the
+    // line. Once only; safe in a signal handler, so that a station ended by
+    // SIGTERM, SIGINT or SIGHUP leaves no line behind.
+    void leave() noexcept override;
 
     // What the other stations key now: -1 when none does, 0 when one keys
     // space (space wins over mark, as two carriers garble each other), else
@@ -67,11 +73,12 @@ class AirPort final : public Port {
     // old, and keeps the answer in the asked_ arrays.
     bool alive(int slot, uint64_t owner);
 
-    const std::string object_;   // the shared memory object's name
-    const int fd_;               // held for the lock that orders joining and leaving
-    Line* const line_;           // the mapped line
-    const int slot_;             // this station's slot
-    const uint64_t generation_;  // this station's owner count in its slot
+    const std::string object_;        // the shared memory object's name
+    const int fd_;                    // held for the lock that orders joining and leaving
+    Line* const line_;                // the mapped line
+    const int slot_;                  // this station's slot
+    const uint64_t generation_;       // this station's owner count in its slot
+    volatile sig_atomic_t left_ = 0;  // whether leave has run
     // Whether the process that owned each slot lived when last asked, and
     // when that was: a slot's owner is asked again after a while, so that a
     // read costs a system call only now and then.

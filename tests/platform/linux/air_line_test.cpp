@@ -205,6 +205,54 @@ TEST_F(AirLine, AnObjectThatIsNoLineIsRefused) {
     EXPECT_NE(error.find("is not a line"), std::string::npos) << error;
 }
 
+TEST_F(AirLine, ALineItMakesIsTheUsersAloneWhateverTheUmask) {
+    const mode_t old = umask(0);
+    join();
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(stat(("/dev/shm" + AirPort::object_name(name_)).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(st.st_uid, geteuid());
+}
+
+TEST_F(AirLine, AnObjectOthersCanWriteOrOwnIsRefused) {
+    struct Planted {
+        mode_t mode;
+        bool other_owner;  // needs the right to give a file away
+        const char* refusal;
+    };
+    const Planted planted[] = {
+        {0622, false, "can be written by other users"},
+        {0660, false, "can be written by other users"},
+        {0600, true, "belongs to another user"},
+        {0644, false, nullptr},
+    };
+    for (const Planted& p : planted) {
+        const std::string object = AirPort::object_name(name_);
+        const int fd = shm_open(object.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(fchmod(fd, p.mode), 0);
+        if (p.other_owner && fchown(fd, 65534, 65534) != 0) {
+            close(fd);
+            shm_unlink(object.c_str());
+            continue;
+        }
+        close(fd);
+        std::string error;
+        std::unique_ptr<AirPort> port = AirPort::join(name_, &error);
+        if (p.refusal) {
+            EXPECT_EQ(port, nullptr) << std::oct << p.mode;
+            EXPECT_NE(error.find(p.refusal), std::string::npos) << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos);
+            EXPECT_TRUE(object_exists());  // someone else's: left alone
+        } else {
+            EXPECT_NE(port, nullptr) << error;
+        }
+        port.reset();
+        shm_unlink(object.c_str());
+    }
+}
+
 TEST(AirLineName, LettersDigitsDashAndUnderscoreUpTo32) {
     struct Case {
         std::string name;
