@@ -108,15 +108,6 @@ void quiet_console() {
     dialogue::state.deadline += clock_time() - opened;
 }
 
-// A whole call to this mailbox from a station other than the one served.
-bool another_caller() {
-    if (fl_call != 1) return false;
-    fl_call = 0;
-    const text_transport::State& t = text_transport::state;
-    return std::strcmp(t.w_called, my_call) == 0 && t.w_caller[0] != 0 &&
-           std::strcmp(t.w_caller, callsign) != 0;
-}
-
 enum class Heard { command, nothing, time_up, new_call };
 
 // Waits for the caller's command line by the command protocol, up to the
@@ -136,6 +127,7 @@ Heard await_command() {
     while (fl_etap2 != 1) {
         as_rcve3();
         if (another_caller()) {
+            dialogue::state.new_call = 0;
             heard = Heard::new_call;
             break;
         }
@@ -225,6 +217,17 @@ void reply(const char* text) {
 void notify(const char* text) {
     if (keyboard == 1) con_puts(text);
     if (get_dcd()) line_tx(text);
+}
+
+bool another_caller() {
+    if (fl_call != 1) return false;
+    fl_call = 0;
+    const text_transport::State& t = text_transport::state;
+    if (std::strcmp(t.w_called, my_call) != 0 || t.w_caller[0] == 0 ||
+        std::strcmp(t.w_caller, callsign) == 0)
+        return false;
+    dialogue::state.new_call = 1;
+    return true;
 }
 
 bool receive_command() {
@@ -393,6 +396,11 @@ int caller() {
         std::strcpy(str, buf_str);
         upcase_str();
         if (dispatch()) return 0;
+        if (dialogue::state.new_call == 1) {
+            dialogue::state.new_call = 0;
+            hand_over();
+            return 1;
+        }
         if (str[0] == 0) invalid_flag = 1;
         if (invalid_flag == 0) invalid();
         if (heard == Heard::command && conn_flag == 1) dialogue::state.deadline = limit_from_now();

@@ -33,6 +33,10 @@ struct State {
     // seconds and one after his last command line or its handler's end;
     // caller sets and renews it, a console opened meanwhile moves it on.
     int64_t deadline = 0;
+    // Another station called this mailbox while a handler waited for text
+    // (entry sets it through another_caller); the dialogue hands over to
+    // that station once the handler has returned, and clears it.
+    int16_t new_call = 0;
 };
 extern State state;
 // Puts every field back to its start value.
@@ -119,6 +123,10 @@ void read_and_send_tests();
 // nothing is received while there is no signal. False when no line came
 // within time_out seconds (a console opened meanwhile not counted).
 bool receive_command();
+// Whether the call watch has heard a whole call to this mailbox from a
+// station other than the one served; clears fl_call, and when true sets
+// dialogue::state.new_call, so that the dialogue hands over to that station.
+bool another_caller();
 
 // The connection log of the station directory.
 constexpr const char* kConnectionLog = "connect.log";

@@ -23,7 +23,11 @@
 //
 // A caller who falls silent: a line not complete time_out seconds after it
 // was asked for ends the entry as a lost signal does, after the message of
-// the time limit, so an unattended mailbox does not wait for ever.
+// the time limit, so an unattended mailbox does not wait for ever. A caller
+// who has gone in the middle and is followed by another station calling
+// this mailbox: the entry ends there, unsaved, with no farewell over the
+// new call, and the dialogue hands over to the new caller, so that his
+// call and commands never become the text of the old caller's message.
 //
 // A bulletin entered as S with the bulletin mark has no type letter of its
 // own; it is stored with B, since a zero type would make its slot read as
@@ -119,7 +123,8 @@ bool timed_out() {
 }
 
 // Receives a free text from the caller into string, up to its equals sign.
-// False when the caller has not completed it within the time limit.
+// False when the caller has not completed it within the time limit, or
+// when another station has called meanwhile (the dialogue hands over).
 bool receive_text() {
     wait();
     ii = 0;
@@ -127,6 +132,12 @@ bool receive_text() {
     rx_deadline = entry::state.time1 + time_out + 1;
     while (fl_etap0 != 1) {
         as_rcve3();
+        // A caller who has gone may be followed by another station calling:
+        // its call is not the text, and the dialogue is handed over to it.
+        if (another_caller()) {
+            rx_deadline = 0;
+            return false;
+        }
         if (fl_etap0 != 1 && timed_out()) {
             rx_deadline = 0;
             line_tx("Время кончилось...\n");
