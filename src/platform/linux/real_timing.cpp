@@ -55,8 +55,8 @@ constexpr int64_t kListenerSliceNs = 50 * kNsPerMs;
 // millisecond; a quiet one only waits for a key or a carrier, and 3 ms keeps
 // a loop of two polls per turn near 1 % of a core (a key is seen within one
 // turn of about 6 ms).
-constexpr int64_t kUrgentYieldNs = 100 * kNsPerUs;
-constexpr int64_t kQuietYieldNs = 3 * kNsPerMs;
+constexpr int64_t kUrgentYieldNs = kUrgentPollYieldUs * kNsPerUs;
+constexpr int64_t kQuietYieldNs = kQuietPollYieldUs * kNsPerUs;
 
 int64_t monotonic_ns() {
     timespec ts;
@@ -117,7 +117,15 @@ void RealTiming::wait_ns(int64_t length_ns) {
 
 void RealTiming::poll(bool urgent) {
     if (!waited_since_poll_) {
-        sleep_until_ns(monotonic_ns() + (urgent ? kUrgentYieldNs : kQuietYieldNs));
+        // The yield ends early where the listener has something to do, so
+        // that a scenario's key or edge is met at its time.
+        const int64_t now = monotonic_ns();
+        int64_t wake = now + (urgent ? kUrgentYieldNs : kQuietYieldNs);
+        if (listener_) {
+            const int64_t event_us = listener_->next_event((now - start_ns_) / kNsPerUs);
+            if (event_us < (wake - start_ns_) / kNsPerUs) wake = start_ns_ + event_us * kNsPerUs;
+        }
+        sleep_until_ns(wake);
         // The caller is waiting for an input, not keeping time: the next wait
         // counts from the moment the input came.
         last_deadline_ns_ = kNoChain;
