@@ -39,9 +39,8 @@ void VirtualTiming::poll(bool urgent) {
     // the listener's next event or the calendar clock's next second, the
     // moments the program's inputs can change: reaching one starts the run
     // again. While the line is at mark, time stops a microsecond short of
-    // the next change, so that a loop that tests for the mark level before
-    // it waits for a start bit (the terminal's) still sees the mark, as it
-    // would on the PC.
+    // the next change, so that the poll after it (the key test and the
+    // signal input take turns) meets a start edge at its moment.
     if (polled_last_) {
         const int64_t yield = urgent ? kUrgentPollYieldUs : kQuietPollYieldUs;
         const int longer = run_ < kPollsAsReal ? 0 : std::min(run_ - kPollsAsReal + 1, 20);
