@@ -20,10 +20,9 @@
 // begins inside the last data bit. On the air the real back end yields
 // 0.1 ms between polls while the input was last read at mark and 3 ms while
 // it was read at space; the main tables give polls that pace. The
-// simulator's own virtual time moves a repeated poll on to the next edge of
-// the line instead, so a space already on the line when the wait begins is
-// never read there; the last table shows the receiver as the scenario tests
-// see it.
+// simulator's own virtual time yields as much, but meets the next edge of
+// the line exactly, as the real back end does for a scenario's edges; the
+// last table shows the receiver as the scenario tests see it.
 //
 // The character error rate is the edit distance (insertions, deletions,
 // substitutions) between the text sent and the characters shown, over the

@@ -58,7 +58,7 @@ uint16_t alt_letter_key(char letter) {
 }
 
 void Keyboard::push(uint16_t key_word) {
-    if (keys_.size() < kCapacity) keys_.push_back(key_word);
+    if (has_room()) keys_.push_back(key_word);
 }
 
 int Keyboard::read_char() {

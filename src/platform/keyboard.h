@@ -45,6 +45,8 @@ class Keyboard {
 
     // Adds a key; a full buffer drops it, as the BIOS does.
     void push(uint16_t key_word);
+    // Whether push would keep another key.
+    bool has_room() const { return keys_.size() < kCapacity; }
     // Whether a key, or the second half of an extended key, can be read.
     bool waiting() const { return held_scan_ != 0 || !keys_.empty(); }
     // Takes a key: its character code, or 0 and then the scan code on the

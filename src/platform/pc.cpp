@@ -122,8 +122,11 @@ void con_gotoxy(int x, int y) {
 }
 
 bool key_hit() {
-    poll_input();
     auto& m = machine();
+    // A key already waiting is not waited for: the test yields nothing, so
+    // that reading both halves of an extended key, or keys typed ahead,
+    // costs no time.
+    if (!m.keyboard.waiting()) poll_input();
     if (m.terminal) m.terminal->read_keys(m.keyboard);
     return m.keyboard.waiting();
 }

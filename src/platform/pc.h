@@ -44,9 +44,9 @@ int con_wherex();
 int con_wherey();
 void con_gotoxy(int x, int y);
 
-// Keyboard. Each look polls the signal input first (the timing's poll) and
-// moves the terminal's typed keys into the keyboard buffer; key_get, bios_key
-// and line_get wait for keys that way.
+// Keyboard. Each look polls the signal input first (the timing's poll),
+// unless a key is already waiting, and moves the terminal's typed keys into
+// the keyboard buffer; key_get, bios_key and line_get wait for keys that way.
 bool key_hit();       // a key is waiting; it stays in the buffer
 int key_get();        // without echo; extended keys give 0, then the scan code
 uint16_t bios_key();  // scan code high, character code low

@@ -4,11 +4,11 @@
 // simulated one moves a virtual time.
 //
 // Polling: a poll that follows another poll with no wait in between yields
-// (real time: about 0.1 ms of sleep while an edge must be met at once, a
-// little longer while the line is quiet, so that a waiting station costs
-// next to no CPU; virtual time: moves on to the next moment an input can
-// change, by at most 50 ms). The first poll after a wait costs nothing, so
-// frames keep their exact lengths.
+// 0.1 ms while an edge must be met at once and 3 ms while the line is
+// quiet, so that a waiting station costs next to no CPU, but never past the
+// listener's next event. Virtual time gives the same, and lets a long run
+// of polls take longer steps, which end at the next event too. The first
+// poll after a wait costs nothing, so frames keep their exact lengths.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,13 @@ class TimeListener {
     // can change; INT64_MAX for none.
     virtual int64_t next_event(int64_t now_us) = 0;
 };
+
+// What a poll that follows another poll with no wait between yields: while
+// the signal input was last seen at mark (a start bit may come at once), and
+// otherwise. Both back ends give these, so that a run in virtual time and
+// one in real time keep the same times.
+constexpr int64_t kUrgentPollYieldUs = 100;
+constexpr int64_t kQuietPollYieldUs = 3000;
 
 class Timing {
   public:

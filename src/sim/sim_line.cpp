@@ -201,7 +201,8 @@ void SimLine::run(const ScenarioCommand& c, int64_t t) {
     last_finish_ = t;
     switch (c.kind) {
         case ScenarioCommand::Kind::key:
-            for (uint16_t k : c.keys) machine().keyboard.push(k);
+            typed_.insert(typed_.end(), c.keys.begin(), c.keys.end());
+            type_keys();
             break;
         case ScenarioCommand::Kind::carrier:
             carrier_ = c.on;
@@ -230,11 +231,20 @@ void SimLine::run(const ScenarioCommand& c, int64_t t) {
     }
 }
 
+void SimLine::type_keys() {
+    Keyboard& keyboard = machine().keyboard;
+    while (!typed_.empty() && keyboard.has_room()) {
+        keyboard.push(typed_.front());
+        typed_.pop_front();
+    }
+}
+
 void SimLine::time_passed(int64_t now_us) {
     if (tx_fd_ >= 0) write_tx(tx_.advance(now_us));
     // As a power cut would, but for what the kernel already holds: nothing
     // of the station's own buffers is written out.
     if (scenario_.kill_us >= 0 && now_us >= scenario_.kill_us) raise(SIGKILL);
+    type_keys();
     while (next_ < scenario_.commands.size()) {
         const int64_t t = start_of(next_);
         if (t > now_us) break;
@@ -251,6 +261,8 @@ int64_t SimLine::next_event(int64_t now_us) {
     else
         next = std::max(last_finish_, now_us + 1);
     if (scenario_.kill_us >= 0) next = std::min(next, std::max(scenario_.kill_us, now_us + 1));
+    // Keys waiting for room go in as soon as the station has read some.
+    if (!typed_.empty() && machine().keyboard.has_room()) return now_us + 1;
     level(now_us);
     if (segment_ < segments_.size()) {
         const LevelRun& s = segments_[segment_];

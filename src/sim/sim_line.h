@@ -2,12 +2,13 @@
 // CTS input, the scenario's commands run at their times, the record of
 // every change of the modem control value (--trace), the station's keyed
 // text decoded (--tx) and the screen dumps (--screen). Owns the scenario,
-// the remote station's levels, how long the station has kept its
-// transmitter unkeyed, the station's disk (which a scenario can fill), and
-// the output files.
+// the keys typed ahead of the keyboard buffer, the remote station's levels,
+// how long the station has kept its transmitter unkeyed, the station's disk
+// (which a scenario can fill), and the output files.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -61,7 +62,8 @@ class SimLine : public TimeListener {
     void time_passed(int64_t now_us) override;
     // The next command's start or the end of the last, the kill time, or the
     // next change of the remote station's level, whichever comes first
-    // (after now_us).
+    // (after now_us); just after now_us while typed keys wait and the
+    // keyboard buffer has room.
     int64_t next_event(int64_t now_us) override;
 
   private:
@@ -77,6 +79,9 @@ class SimLine : public TimeListener {
     // queued levels end), behind a carrier lead when the carrier was down,
     // and notes the register the transmission leaves behind.
     void send(const ScenarioCommand& c, int64_t t);
+    // Moves the keys of key commands into the keyboard buffer while it has
+    // room.
+    void type_keys();
     // Appends the UTF-8 of CP866 code ch to the keyed-text file; nothing
     // for a negative ch. Async-signal-safe.
     void write_tx(int ch) noexcept;
@@ -90,6 +95,7 @@ class SimLine : public TimeListener {
     int64_t last_start_ = 0;          // start of the command run last
     int64_t last_finish_ = 0;         // when the command run last has finished
     bool carrier_ = false;            // the remote carrier is up between levels
+    std::deque<uint16_t> typed_;      // keys of key commands the buffer had no room for
     std::vector<LevelRun> segments_;  // the remote station's queued levels
     size_t segment_ = 0;              // the first segment that has not ended
     int64_t busy_until_ = 0;          // the remote station's queued levels end here

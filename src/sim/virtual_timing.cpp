@@ -19,32 +19,46 @@ void VirtualTiming::advance_to(int64_t target) {
 }
 
 void VirtualTiming::wait_ms(int ms) {
-    polled_last_ = moved_last_ = false;
+    polled_last_ = false;
+    run_ = 0;
     if (ms > 0) advance_to(now_ + int64_t(ms) * 1000);
 }
 
 void VirtualTiming::wait_s(int s) {
-    polled_last_ = moved_last_ = false;
+    polled_last_ = false;
+    run_ = 0;
     if (s > 0) advance_to(now_ + int64_t(s) * 1000000);
 }
 
 void VirtualTiming::poll(bool urgent) {
-    // A poll right after one that moved time reads at the moment it reached:
-    // loops poll the keyboard and the signal input in turn, and both must
-    // see the input that changed there. While the line is at mark, time
-    // stops a microsecond short of the next change, so that a loop that
-    // tests for the mark level before it waits for a start bit (the
-    // terminal's) still sees the mark, as it would on the PC.
-    if (polled_last_ && !moved_last_) {
-        int64_t target = now_ + kMaxPollStepUs;
-        if (listener_) target = std::min(target, listener_->next_event(now_) - (urgent ? 1 : 0));
+    // Two polls in a row need not be a loop that only waits (the second half
+    // of an extended key is read by a second key test; a character that
+    // sends nothing leaves two key tests back to back), so a poll moves time
+    // on by what it yields in real time. Only a long run of polls takes
+    // longer steps, so that a day of waiting runs in seconds. No step passes
+    // the listener's next event or the calendar clock's next second, the
+    // moments the program's inputs can change: reaching one starts the run
+    // again. While the line is at mark, time stops a microsecond short of
+    // the next change, so that the poll after it (the key test and the
+    // signal input take turns) meets a start edge at its moment.
+    if (polled_last_) {
+        const int64_t yield = urgent ? kUrgentPollYieldUs : kQuietPollYieldUs;
+        const int longer = run_ < kPollsAsReal ? 0 : std::min(run_ - kPollsAsReal + 1, 20);
+        int64_t target = now_ + std::min(yield << longer, std::max(yield, kMaxPollStepUs));
+        bool at_change = false;
+        // The calendar clock counts whole seconds of station time.
+        const int64_t next_second = (now_ / 1000000 + 1) * 1000000;
+        if (next_second <= target) target = next_second, at_change = true;
+        if (listener_) {
+            const int64_t event = listener_->next_event(now_) - (urgent ? 1 : 0);
+            if (event <= target) target = event, at_change = true;
+        }
         // Nothing can change sooner than a microsecond from now.
         advance_to(std::max(target, now_ + 1));
-        moved_last_ = true;
-    } else {
-        moved_last_ = false;
+        run_ = at_change ? 0 : run_ + 1;
+    } else if (listener_) {
         // Commands due now (those at the very start of a run) come first.
-        if (listener_) listener_->time_passed(now_);
+        listener_->time_passed(now_);
     }
     polled_last_ = true;
 }

@@ -1,7 +1,9 @@
 // Virtual time for the simulated line: waits move station time on at once,
-// and polls in a row move it to the next moment an input can change, so a
-// day of waiting runs in seconds and every input edge is met exactly. Owns
-// the station time and the speaker state.
+// and a run of polls moves it on in growing steps that stop at the next
+// moment an input or the clock can change, so a day of waiting runs in
+// seconds, every input edge is met exactly, and a poll that is not part of
+// a wait costs what it costs in real time. Owns the station time, the run
+// of polls and the speaker state.
 #pragma once
 
 #include "platform/timing.h"
@@ -15,9 +17,12 @@ class VirtualTiming : public Timing {
     // listener names on the way to tell it the time.
     void wait_ms(int ms) override;
     void wait_s(int s) override;
-    // The first poll after a wait or a move tells the listener the time as it
-    // is; the next moves time on to the listener's next event (a microsecond
-    // short of it when urgent), by at least 1 us and at most kMaxPollStepUs.
+    // The first poll after a wait tells the listener the time as it is; each
+    // poll after that moves time on by the yield of a real poll, after
+    // kPollsAsReal of them in a run by twice as much each time up to
+    // kMaxPollStepUs, but never past the listener's next event (a
+    // microsecond short of it when urgent) or the calendar clock's next
+    // second; reaching one of those starts the run again. At least 1 us.
     void poll(bool urgent) override;
     // The tone is only kept, for the tests to read back; nothing sounds.
     void tone(unsigned hz) override { tone_ = hz; }
@@ -25,6 +30,8 @@ class VirtualTiming : public Timing {
     void silence() noexcept override { tone_ = 0; }
     unsigned current_tone() const { return tone_; }  // 0 while off
 
+    // How many polls of a run move time on as in real time.
+    static constexpr int kPollsAsReal = 8;
     // The longest step a poll may take when nothing is scheduled sooner.
     static constexpr int64_t kMaxPollStepUs = 50000;
 
@@ -35,7 +42,7 @@ class VirtualTiming : public Timing {
 
     int64_t now_ = 0;           // station time in microseconds
     bool polled_last_ = false;  // the last call was a poll
-    bool moved_last_ = false;   // and that poll moved time on
+    int run_ = 0;               // polls in a row since a wait or a change
     unsigned tone_ = 0;         // the tone set, 0 while off
 };
 

@@ -8,6 +8,11 @@
 // word or a line typed from the keyboard ends with row 18 (Alt-F8 keeps the
 // row's last cell for the word's space), and a file name that does not fit
 // the name Alt-F10 allows is refused rather than cut.
+//
+// Every action keys the transmitter with the line at mark, the level of the
+// stop element in either transmit polarity: held at space while the operator
+// types or a text is laid out, it would be one long start bit to every
+// receiver, which then takes the first frame for garbage.
 #include "terminal/transmit_actions.h"
 
 #include <algorithm>
@@ -18,7 +23,6 @@
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
 #include "line/port_lines.h"
-#include "line/settings.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
@@ -121,10 +125,10 @@ void read_into(DOSFILE* f, char* buf, size_t size, int count) {
     }
 }
 
-void begin_transmission(void (*key)()) {
+void begin_transmission() {
     write_video(2, 31, txt3, kIndicatorAttr);
     bord_col(kTransmitBorder);
-    key();
+    ust_dtr_rts();
     goto_xy(kTop, 1);
 }
 
@@ -305,14 +309,14 @@ void wyhod2() {
 }
 
 void alt_f2() {
-    begin_transmission(rew_per == 1 ? ust_rts : ust_dtr_rts);
+    begin_transmission();
     send_prepared(6);
     end_transmission();
     cls_buf1(sizeof buf1);
 }
 
 void alt_f3() {
-    begin_transmission(ust_rts);
+    begin_transmission();
     send_prepared(5);
     end_transmission();
     cls_buf1(sizeof buf1);
@@ -329,7 +333,7 @@ void alt_f4() {
     goto_xy(kTop, 1);
     out_printf(" %s %s DE %s %s %s PSE K", qso.call_sign, qso.call_sign, my_call, my_call, my_call);
     read_string(kTop, 1, 45, buf0);
-    ust_rts();
+    ust_dtr_rts();
     send_buf0(kTop, 1, 45, kEchoAttr);
     end_transmission();
     cls_tx();
@@ -337,7 +341,7 @@ void alt_f4() {
 }
 
 void alt_f5() {
-    begin_transmission(ust_rts);
+    begin_transmission();
     wyzow1();
     if (qso.call_sign[0]) {
         send_prepared(3);
@@ -348,7 +352,7 @@ void alt_f5() {
 }
 
 void alt_f6() {
-    begin_transmission(ust_rts);
+    begin_transmission();
     wyzow2();
     if (qso.call_sign[0] && qso.name_k[0]) {
         send_prepared(1);
@@ -359,7 +363,7 @@ void alt_f6() {
 }
 
 void alt_f7() {
-    begin_transmission(ust_dtr_rts);
+    begin_transmission();
     wyzow2();
     if (qso.call_sign[0]) {
         send_prepared(4);
@@ -370,7 +374,7 @@ void alt_f7() {
 }
 
 void alt_f8() {
-    begin_transmission(ust_rts);
+    begin_transmission();
     wyzow2();
     goto_xy(kTop, 1);
     xx = kTop, yy = 1;
@@ -397,7 +401,7 @@ void alt_f8() {
 }
 
 void alt_f9() {
-    begin_transmission(ust_rts);
+    begin_transmission();
     xx = kTop, yy = 1;
     uint16_t len = 0;
     for (;;) {
@@ -442,7 +446,7 @@ void alt_f10() {
         wait_for_enter();
         program_exit(0);
     }
-    begin_transmission(ust_dtr_rts);
+    begin_transmission();
     copy_buf_fl(sizeof buf2);
     send_buf2(kBottom, 1, sizeof buf2, kAreaAttr);
     end_transmission();
@@ -450,7 +454,7 @@ void alt_f10() {
 }
 
 void ctrl_msg() {
-    begin_transmission(ust_rts);
+    begin_transmission();
     wyzow();
     if (qso.call_sign[0]) {
         send_prepared(state.count);

@@ -80,7 +80,8 @@ void wyzow2();
 void wyhod();
 void wyhod2();
 
-// The key actions; each keys the transmitter, sends and releases it.
+// The key actions; each keys the transmitter with the line at mark, sends
+// and releases it.
 void alt_f2();  // general call, "cq.msg"
 void alt_f3();  // "qrz.msg"
 void alt_f4();  // call the correspondent

@@ -261,8 +261,7 @@ TEST_F(TwoStations, ACallerWorksTheMailboxOverTheAir) {
     // Alt-F9 sends one typed line. The comma ends the command, since the
     // line's Enter goes out as a blank; the blank before it makes sure that
     // a letters shift comes before the C, whatever register either end
-    // thinks the line is in, and that the first frame after the line has
-    // been held at space may be lost without harm.
+    // thinks the line is in.
     type("\x1b[20;3~ CMD B,\r");
     EXPECT_TRUE(wait_for(25, [&] { return log_has("DISCONNECTED", "QQ1ABC"); }))
         << "connect.log: " << slurp(mailbox_dir_ + "/connect.log")

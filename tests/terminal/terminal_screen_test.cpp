@@ -26,15 +26,18 @@ namespace {
 constexpr size_t kScreenBytes = platform::kRows * platform::kRowBytes;
 
 // The screen as it is the first time station time passes: while a pop-up
-// waits for its time or its key.
+// waits for its time or its key; the key is typed then.
 class ScreenAtWait : public platform::TimeListener {
   public:
-    explicit ScreenAtWait(platform::Machine& m) : m_(m), inner_(m.world) { m_.world = this; }
+    ScreenAtWait(platform::Machine& m, uint16_t key) : m_(m), inner_(m.world), key_(key) {
+        m_.world = this;
+    }
     ~ScreenAtWait() override { m_.world = inner_; }
     void time_passed(int64_t now_us) override {
         if (!taken_) {
             taken_ = true;
             std::memcpy(cells_, m_.screen.memory(), kScreenBytes);
+            m_.keyboard.push(key_);
         }
         if (inner_) inner_->time_passed(now_us);
     }
@@ -53,6 +56,7 @@ class ScreenAtWait : public platform::TimeListener {
   private:
     platform::Machine& m_;
     platform::TimeListener* inner_;
+    uint16_t key_;  // typed once the screen is taken
     bool taken_ = false;
     uint8_t cells_[kScreenBytes];
 };
@@ -164,8 +168,7 @@ TEST_F(TerminalScreen, PopupsDrawTheirFramedBoxOverExactlyTheirRectangle) {
         SCOPED_TRACE(pc.name);
         fill_pattern();
         const std::vector<uint8_t> before = cells();
-        ScreenAtWait during(sim.m());
-        sim.m().keyboard.push(platform::character_key('n'));
+        ScreenAtWait during(sim.m(), platform::character_key('n'));
         pc.show();
         ASSERT_TRUE(during.taken());
         for (int r = 0; r < platform::kRows; ++r)

@@ -303,22 +303,21 @@ TEST_F(TransmitActions, CallTextsAskForWhatIsMissingAndSendNothing) {
 struct ActionCase {
     const char* name;
     void (*op)();
-    int keyed;  // the modem control value that keys the transmitter
     std::string expected;
 };
 
 TEST_F(TransmitActions, PreparedTextsGoOutBetweenTheirCallTexts) {
     const ActionCase cases[] = {
-        {"alt_f2", alt_f2, 2, "CQ CQ"},
-        {"alt_f3", alt_f3, 2, "QRZ QRZ"},
-        {"alt_f5", alt_f5, 2, kWyzow1 + "OP" + kWyhod},
-        {"alt_f6", alt_f6, 2, kWyzow2 + "RIG 5W" + kWyhod},
-        {"alt_f7", alt_f7, 3, kWyzow2 + "TU 73" + kWyhod2},
-        {"ct_f5", ct_f5, 2, kWyzow + "F FIVE" + kWyhod2},
-        {"ct_f6", ct_f6, 2, kWyzow + "F SIX" + kWyhod2},
-        {"ct_f7", ct_f7, 2, kWyzow + "F SEVEN" + kWyhod2},
-        {"ct_f8", ct_f8, 2, kWyzow + "F EIGHT" + kWyhod2},
-        {"ct_f9", ct_f9, 2, kWyzow + "F NINE" + kWyhod2},
+        {"alt_f2", alt_f2, "CQ CQ"},
+        {"alt_f3", alt_f3, "QRZ QRZ"},
+        {"alt_f5", alt_f5, kWyzow1 + "OP" + kWyhod},
+        {"alt_f6", alt_f6, kWyzow2 + "RIG 5W" + kWyhod},
+        {"alt_f7", alt_f7, kWyzow2 + "TU 73" + kWyhod2},
+        {"ct_f5", ct_f5, kWyzow + "F FIVE" + kWyhod2},
+        {"ct_f6", ct_f6, kWyzow + "F SIX" + kWyhod2},
+        {"ct_f7", ct_f7, kWyzow + "F SEVEN" + kWyhod2},
+        {"ct_f8", ct_f8, kWyzow + "F EIGHT" + kWyhod2},
+        {"ct_f9", ct_f9, kWyzow + "F NINE" + kWyhod2},
     };
     for (const ActionCase& c : cases) {
         start();
@@ -326,7 +325,8 @@ TEST_F(TransmitActions, PreparedTextsGoOutBetweenTheirCallTexts) {
         const Trace t = trace();
         EXPECT_EQ(sent(t), c.expected) << c.name;
         ASSERT_GE(t.size(), 3u) << c.name;
-        EXPECT_EQ(t[1].second, c.keyed) << c.name;
+        // Keyed at mark, so that the first start bit stands out.
+        EXPECT_EQ(t[1].second, 3) << c.name;
         EXPECT_EQ(t.back().second, 0) << c.name;
         EXPECT_TRUE(back_to_receive()) << c.name;
         EXPECT_TRUE(area_cleared()) << c.name;
@@ -361,9 +361,9 @@ struct EarlyEndCase {
 
 TEST_F(TransmitActions, ActionsWithoutTheirValuesEndEarlyAndStillRelease) {
     const EarlyEndCase cases[] = {
-        {"alt_f5 without a callsign", alt_f5, "", "IVAN", {1, 2, 0}, "", kCallPrompt},
-        {"alt_f6 without a name", alt_f6, "QQ2XYZ", "", {1, 2, 0}, "", kNamePrompt},
-        {"ct_f5 without a callsign", ct_f5, "", "IVAN", {1, 2, 0}, "", kCallPrompt},
+        {"alt_f5 without a callsign", alt_f5, "", "IVAN", {1, 3, 0}, "", kCallPrompt},
+        {"alt_f6 without a name", alt_f6, "QQ2XYZ", "", {1, 3, 0}, "", kNamePrompt},
+        {"ct_f5 without a callsign", ct_f5, "", "IVAN", {1, 3, 0}, "", kCallPrompt},
         {"alt_f7 without a callsign", alt_f7, "", "IVAN", {1, 3, 0}, "", kCallPrompt},
     };
     for (const EarlyEndCase& c : cases) {
@@ -557,7 +557,7 @@ TEST_F(TransmitActions, KeyboardWordsGoOutEachWithItsOneSpace) {
         start(c.scenario + kEnd);
         alt_f8();
         EXPECT_EQ(sent(trace()), c.expected) << c.name;
-        EXPECT_EQ(trace()[1].second, 2) << c.name;
+        EXPECT_EQ(trace()[1].second, 3) << c.name;
         EXPECT_EQ(trace().back().second, 0) << c.name;
         EXPECT_TRUE(back_to_receive()) << c.name;
         EXPECT_TRUE(all_zero(buf0, sizeof buf0)) << c.name;
@@ -582,7 +582,7 @@ TEST_F(TransmitActions, ATypedLineGoesOutWithTheCellOfItsEnter) {
         alt_f9();
         const Trace t = trace();
         EXPECT_EQ(sent(t), c.expected) << c.name;
-        EXPECT_EQ(t[1].second, 2) << c.name;
+        EXPECT_EQ(t[1].second, 3) << c.name;
         // Back to the receive state, DTR only.
         EXPECT_EQ(t.back().second, 1) << c.name;
         EXPECT_EQ(t[t.size() - 2].second, 0) << c.name;

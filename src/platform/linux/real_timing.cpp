@@ -55,8 +55,8 @@ constexpr int64_t kListenerSliceNs = 50 * kNsPerMs;
 // millisecond; a quiet one only waits for a key or a carrier, and 3 ms keeps
 // a loop of two polls per turn near 1 % of a core (a key is seen within one
 // turn of about 6 ms).
-constexpr int64_t kUrgentYieldNs = 100 * kNsPerUs;
-constexpr int64_t kQuietYieldNs = 3 * kNsPerMs;
+constexpr int64_t kUrgentYieldNs = kUrgentPollYieldUs * kNsPerUs;
+constexpr int64_t kQuietYieldNs = kQuietPollYieldUs * kNsPerUs;
 
 int64_t monotonic_ns() {
     timespec ts;
@@ -98,8 +98,10 @@ void RealTiming::wait_ns(int64_t length_ns) {
     const int64_t deadline = (chained ? last_deadline_ns_ : t) + length_ns;
     const int64_t wake = deadline - std::min(kSpinMarginMaxNs, length_ns / kSpinMarginShare);
 
-    while (listener_ && wake - t > kListenerSliceNs) {
-        sleep_until_ns(t + kListenerSliceNs);
+    while (listener_) {
+        const int64_t until = std::min(t + kListenerSliceNs, next_event_ns(t));
+        if (until >= wake) break;
+        sleep_until_ns(until);
         tell_listener();
         t = monotonic_ns();
     }
@@ -117,13 +119,26 @@ void RealTiming::wait_ns(int64_t length_ns) {
 
 void RealTiming::poll(bool urgent) {
     if (!waited_since_poll_) {
-        sleep_until_ns(monotonic_ns() + (urgent ? kUrgentYieldNs : kQuietYieldNs));
+        // The yield ends early where the listener has something to do, so
+        // that a scenario's key or edge is met at its time, as in virtual
+        // time.
+        const int64_t now = monotonic_ns();
+        sleep_until_ns(
+            std::min(now + (urgent ? kUrgentYieldNs : kQuietYieldNs), next_event_ns(now)));
         // The caller is waiting for an input, not keeping time: the next wait
         // counts from the moment the input came.
         last_deadline_ns_ = kNoChain;
     }
     waited_since_poll_ = false;
     tell_listener();
+}
+
+int64_t RealTiming::next_event_ns(int64_t now_ns) {
+    if (!listener_) return INT64_MAX;
+    const int64_t event_us = listener_->next_event((now_ns - start_ns_) / kNsPerUs);
+    // Further than a day is as good as never, and keeps the sum in range.
+    if (event_us - (now_ns - start_ns_) / kNsPerUs > 86'400'000'000) return INT64_MAX;
+    return start_ns_ + event_us * kNsPerUs;
 }
 
 void RealTiming::tone(unsigned hz) {

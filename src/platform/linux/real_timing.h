@@ -25,11 +25,13 @@ class RealTiming : public Timing {
     int64_t now_us() override;
     // A wait that follows the previous one closely counts from that one's
     // deadline, so that a run of waits keeps its total length; it sleeps in
-    // slices, telling the listener after each, then spins to the deadline.
+    // slices that end at the listener's next event too, telling the listener
+    // after each, then spins to the deadline.
     void wait_ms(int ms) override;
     void wait_s(int s) override;
     // Sleeps briefly when no wait came since the last poll (and the next wait
-    // then counts from now); tells the listener either way.
+    // then counts from now), but not past the listener's next event; tells
+    // the listener either way.
     void poll(bool urgent) override;
     // Keep the tone's frequency and pass it to the speaker, if one is set.
     void tone(unsigned hz) override;
@@ -50,6 +52,9 @@ class RealTiming : public Timing {
     void wait_ns(int64_t length_ns);
     // Passes the current station time to the listener, if there is one.
     void tell_listener();
+    // The monotonic moment of the listener's next event after now_ns;
+    // INT64_MAX for none (or none within a day).
+    int64_t next_event_ns(int64_t now_ns);
 
     static constexpr int64_t kNoChain = INT64_MIN;
 
