@@ -19,6 +19,8 @@
 #include "core/main_loop.h"
 #include "core/station_files.h"
 #include "core/station_init.h"
+#include "line/receiver.h"
+#include "platform/cp866.h"
 #include "platform/linux/air_line.h"
 #include "platform/linux/ptt_line.h"
 #include "platform/linux/real_timing.h"
@@ -37,7 +39,7 @@ namespace {
 
 // What --help prints.
 const char kUsage[] =
-    "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH]\n"
+    "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH] [--rx-text FILE]\n"
     "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
     "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH]\n"
     "       vernibox --init DIR\n"
@@ -80,6 +82,8 @@ const char kUsage[] =
     "  --audio-in FILE     with --sim: the signal input is this WAV recording,\n"
     "                      demodulated, in place of the scenario's remote station\n"
     "  --audio-out FILE    with --sim: record what the station keys as AFSK audio\n"
+    "  --rx-text FILE      write every character the receive area shows to FILE,\n"
+    "                      in UTF-8, a new line for each line end\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -101,7 +105,22 @@ struct Options {
     std::string audio_device = "default";
     std::string ptt;
     platform::AudioFileSettings audio_files;
+    std::string rx_text_path;
 };
+
+// The file that --rx-text writes to; null without the option.
+std::FILE* rx_text = nullptr;
+
+// Writes a character the receive area shows to rx_text, at once, so that a
+// tool reading the file sees it while the station runs.
+void copy_shown(unsigned char ch) {
+    const std::string utf8 =
+        ch == '\r' || ch == '\n'
+            ? std::string("\n")
+            : platform::cp866_to_utf8(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+    std::fwrite(utf8.data(), 1, utf8.size(), rx_text);
+    std::fflush(rx_text);
+}
 
 // A tone from 100 to 5000 Hz.
 bool parse_tone(const std::string& text, double* hz) {
@@ -191,6 +210,8 @@ int parse_options(int argc, char** argv, Options* o) {
                 return usage_error(a + " needs a tone from 100 to 5000 Hz");
         } else if (a == "--audio-in") {
             if (!value(&o->audio_files.in_path)) return usage_error("--audio-in needs a WAV file");
+        } else if (a == "--rx-text") {
+            if (!value(&o->rx_text_path)) return usage_error("--rx-text needs a file");
         } else if (a == "--audio-out") {
             if (!value(&o->audio_files.out_path))
                 return usage_error("--audio-out needs a WAV file");
@@ -392,6 +413,11 @@ int main(int argc, char** argv) {
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);
+    if (!o.rx_text_path.empty()) {
+        rx_text = std::fopen(o.rx_text_path.c_str(), "w");
+        if (!rx_text) return usage_error("cannot create " + o.rx_text_path);
+        receiver_hooks.shown = copy_shown;
+    }
     if (!o.air.empty()) return run_on_shared_air(o);
     if (o.audio_line) return run_on_sound_card(o);
     return o.sim_path.empty() ? run_on_the_air(o) : run_simulated(o);

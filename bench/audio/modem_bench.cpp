@@ -1,20 +1,30 @@
-// How well the sound-card modem copies RTTY in white noise, against an
-// independent modem (Debian's minimodem) on the same recordings and against
-// the limit of non-coherent FSK. A fixed text is sent by minimodem at 45.45
-// baud on 2125/2295 Hz (and 30 Hz off those tones); white Gaussian noise of
-// a known density is added, and both receive chains copy each recording:
-// this station's demodulator feeding its own receiver (priem, as the
-// terminal runs it, in virtual time) and `minimodem --rx`. Also measured:
-// false characters in pure noise, and the demodulator's processor time.
+// How well the sound-card station copies RTTY, as its operator sees it,
+// beside an independent modem (Debian's minimodem) on the same recordings
+// and beside the limit of non-coherent FSK. The bench's own sender
+// (afsk_source) keys a text of letters, figures and blanks; its radio path
+// (channel) adds fading, dips and white noise; each recording goes to both
+// receivers whole: the station itself (`vernibox --sim` in its terminal,
+// the recording through --audio-in, what the receive area shows through
+// --rx-text) and `minimodem --rx`. Each copy is scored by its edit distance
+// to the text sent, over the text's length. Also measured: false characters
+// in pure noise and the demodulator's processor time.
 //
-// SNR is the signal's power over the noise's power in 3 kHz. The limit:
-// BER = 0.5 exp(-Eb/2N0) with Eb/N0 = SNR + 10 log10(3000 / 45.45), and a
-// character lost when any of its 7 elements is (start, 5 data bits and the
-// stop that the next start needs). The character error rate is the edit
-// distance between the text sent and the text copied, over the text's
-// length. Each run owns a machine of its own and nothing outlives it.
+// SNR is the mean signal power (before any dip) over the noise power in
+// 3 kHz; Eb/N0 = SNR + 10 log10(3000 / the sender's element rate). The limit
+// for a bit: BER = 0.5 exp(-Eb/2N0) in steady noise, 1 / (2 + Eb/N0) under
+// Rayleigh fading; a character is right when its start, five data and stop
+// elements all are (seven decisions; the last half of a 1.5 element stop
+// carries none), so CER = 1 - (1 - BER)^7; with dips, 0.9 of the time at the
+// SNR and 0.1 of it 10 dB lower.
+//
+// Every condition and SNR is one job, run in a process of its own (as many
+// at once as -j says), so that the station, which keeps its state in
+// globals, is started afresh for each recording. The scratch directory and
+// everything in it is removed at the end.
+#include <fcntl.h>
 #include <ftw.h>
-#include <time.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,292 +33,318 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "../bench_host.h"
-#include "line/alphabet.h"
-#include "line/port_lines.h"
-#include "line/receiver.h"
-#include "line/settings.h"
+#include "audio/afsk_source.h"
+#include "audio/channel.h"
+#include "bench_host.h"
 #include "modem/afsk_modulator.h"
 #include "modem/fsk_demodulator.h"
-#include "modem/wav_file.h"
 #include "platform/linux/serial_port.h"
-#include "platform/machine.h"
-#include "platform/system.h"
-#include "sim/audio_file_line.h"
-#include "sim/scenario.h"
-#include "sim/sim_line.h"
-#include "sim/virtual_timing.h"
 
 namespace {
 
-constexpr double kBaud = 45.45;
-constexpr double kMark = 2125, kSpace = 2295;
+constexpr double kClean = INFINITY;  // an SNR: no noise at all
 constexpr double kRate = 48000;
-constexpr int kTextLength = 400;
-constexpr int kDraws = 4;       // noise draws per point
-constexpr double kLeadS = 1.5;  // noise alone before and after the signal
-constexpr double kCarrierLeadS = 0.5;
-constexpr double kNoiseMinutes = 5;
+constexpr double kQuietBeforeS = 3;  // noise alone while the operator enters the terminal
+constexpr double kNoiseMinutes = 10;
 
 std::string scratch;
 
-std::string path(const std::string& name) {
-    return scratch + "/" + name;
+// One way the caller and the path can be.
+struct Condition {
+    std::string name;
+    bool fading_group;  // in the fading table (else the steady noise one)
+    bool quick;         // also in a --quick run
+    bench::AfskSpec afsk;
+    bench::ChannelSpec channel;
+};
+
+std::vector<Condition> conditions() {
+    std::vector<Condition> list;
+    auto add = [&](const char* name, bool fading, bool quick, auto tweak) {
+        Condition c{name, fading, quick, {}, {}};
+        c.afsk.sample_rate = kRate;
+        c.channel.quiet_before_s = kQuietBeforeS;
+        tweak(c);
+        list.push_back(c);
+    };
+    add("45.45 Bd, 1.5 stop, on the tones", false, true, [](Condition&) {});
+    add("caller 30 Hz off", false, false, [](Condition& c) { c.afsk.offset_hz = 30; });
+    add("caller 45 Hz off", false, false, [](Condition& c) { c.afsk.offset_hz = 45; });
+    add("50 Bd", false, false, [](Condition& c) { c.afsk.baud = 50; });
+    add("100 Bd", false, false, [](Condition& c) { c.afsk.baud = 100; });
+    add("1 stop element", false, true, [](Condition& c) { c.afsk.stop_elements = 1; });
+    add("2 stop elements", false, false, [](Condition& c) { c.afsk.stop_elements = 2; });
+    add("caller 3 % slow", false, false, [](Condition& c) { c.afsk.clock_error = -0.03; });
+    add("caller 3 % fast", false, false, [](Condition& c) { c.afsk.clock_error = 0.03; });
+    add("caller 5 % slow", false, false, [](Condition& c) { c.afsk.clock_error = -0.05; });
+    add("caller 5 % fast", false, true, [](Condition& c) { c.afsk.clock_error = 0.05; });
+    add("flat fading, 0.5 Hz", true, true, [](Condition& c) {
+        c.channel.fading = bench::Fading::kFlat;
+        c.channel.doppler_hz = 0.5;
+    });
+    add("flat fading, 1 Hz", true, false, [](Condition& c) {
+        c.channel.fading = bench::Fading::kFlat;
+        c.channel.doppler_hz = 1;
+    });
+    add("selective fading, 0.5 Hz", true, false, [](Condition& c) {
+        c.channel.fading = bench::Fading::kSelective;
+        c.channel.doppler_hz = 0.5;
+    });
+    add("10 dB dip of 1 s every 10 s", true, false, [](Condition& c) { c.channel.dip_db = 10; });
+    for (size_t i = 0; i < list.size(); ++i) list[i].channel.seed = 0x5EED1000 + i;
+    return list;
 }
 
-// Words of letters. Figures are left out: minimodem unshifts on a blank
-// (it sends a letter after a figure and a blank without the letters shift),
-// which this station, like the teleprinters it works, does not do, and the
-// comparison is of the modems, not of that convention.
-std::string make_text() {
-    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-    std::mt19937_64 r(0x5EED0003);
-    auto below = [&](int n) { return int(r() % uint64_t(n)); };
-    std::string text;
-    while (int(text.size()) < kTextLength) {
-        if (!text.empty()) text += ' ';
-        const int length = 1 + below(7);
-        for (int i = 0; i < length; ++i) text += kLetters[below(26)];
+const std::vector<double> kNoiseSnrs = {kClean, -3, -4, -5, -6, -7, -8, -9, -10, -11, -12};
+const std::vector<double> kFadingSnrs = {kClean, 30, 25, 20, 15, 10, 6, 3, 0, -3};
+
+const std::vector<double>& snrs_of(const Condition& c) {
+    return c.fading_group ? kFadingSnrs : kNoiseSnrs;
+}
+
+// The limit's character error rate (0..1) at snr for condition c.
+double limit_cer(const Condition& c, double snr) {
+    if (std::isinf(snr)) return 0;
+    auto cer = [&](double s) {
+        const double element_rate = c.afsk.baud * (1 + c.afsk.clock_error);
+        const double ebn0 = std::pow(10.0, (s + 10 * std::log10(3000 / element_rate)) / 10);
+        const double ber =
+            c.channel.fading == bench::Fading::kNone ? 0.5 * std::exp(-ebn0 / 2) : 1 / (2 + ebn0);
+        return 1 - std::pow(1 - ber, 7);
+    };
+    if (c.channel.dip_db == 0) return cer(snr);
+    const double dipped = c.channel.dip_length_s / c.channel.dip_every_s;
+    return (1 - dipped) * cer(snr) + dipped * cer(snr - c.channel.dip_db);
+}
+
+// Runs argv (argv[0] a path) in directory dir with standard output to
+// out_path (nothing: /dev/null) and standard error to /dev/null; its exit
+// status, or -1 when it did not exit.
+int run(const std::vector<std::string>& argv, const std::string& dir, const std::string& out_path) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int out = open(out_path.empty() ? "/dev/null" : out_path.c_str(),
+                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int null = open("/dev/null", O_WRONLY);
+        if (out < 0 || null < 0 || (!dir.empty() && chdir(dir.c_str()) != 0)) _exit(127);
+        dup2(out, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+        execvp(args[0], args.data());
+        _exit(127);
     }
-    text.resize(kTextLength);
-    if (text.back() == ' ') text.back() = 'K';
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A copy as the operator reads it: every line end (CR or LF) one line end,
+// letters in either case the same letter (the station shows the letters of
+// its other register in small type on the Latin display).
+std::string as_read(const std::string& copy) {
+    std::string text;
+    for (char c : copy)
+        text += c == '\r' ? '\n' : char(std::toupper(static_cast<unsigned char>(c)));
     return text;
 }
 
-std::string shell_word(const std::string& s) {
-    return "'" + s + "'";
+void fail(const std::string& what) {
+    std::fprintf(stderr, "modem bench: %s\n", what.c_str());
+    std::exit(1);
 }
 
-std::vector<float> read_all(const std::string& wav) {
-    platform::WavReader in;
-    std::string error;
-    std::vector<float> samples;
-    if (!in.open(wav, &error)) {
-        std::fprintf(stderr, "modem bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    float buf[4096];
-    for (size_t n; (n = in.read(buf, 4096)) > 0;) samples.insert(samples.end(), buf, buf + n);
-    return samples;
-}
-
-void write_all(const std::string& wav, const std::vector<float>& samples) {
-    platform::WavWriter out;
-    std::string error;
-    if (!out.open(wav, kRate, &error)) {
-        std::fprintf(stderr, "modem bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    out.write(samples.data(), samples.size());
-    out.close(&error);
-}
-
-// The text as minimodem sends it, offset Hz above the station's tones,
-// after half a second of the caller's mark.
-std::vector<float> minimodem_signal(const std::string& text, double offset) {
-    char cmd[512];
-    std::snprintf(cmd, sizeof cmd, "minimodem --tx -q -M %.1f -S %.1f -f %s rtty", kMark + offset,
-                  kSpace + offset, shell_word(path("clean.wav")).c_str());
-    FILE* p = popen(cmd, "w");
-    if (!p) std::exit(1);
-    std::fputs(text.c_str(), p);
-    if (pclose(p) != 0) {
-        std::fprintf(stderr, "modem bench: minimodem --tx failed (is minimodem installed?)\n");
-        std::exit(1);
-    }
-    // minimodem keys its first frame within 0.1 s of its carrier; a caller
-    // idles at mark a while first, as this station's scenarios do.
-    const std::vector<float> text_signal = read_all(path("clean.wav"));
-    std::vector<float> signal(size_t(kCarrierLeadS * kRate));
-    for (size_t i = 0; i < signal.size(); ++i)
-        signal[i] = float(std::sin(2 * M_PI * (kMark + offset) * double(i) / kRate));
-    signal.insert(signal.end(), text_signal.begin(), text_signal.end());
-    return signal;
-}
-
-std::string minimodem_copy(const std::string& wav) {
-    char cmd[512];
-    std::snprintf(cmd, sizeof cmd, "minimodem --rx -q -M %.1f -S %.1f -f %s rtty 2>/dev/null",
-                  kMark, kSpace, shell_word(wav).c_str());
-    FILE* p = popen(cmd, "r");
-    if (!p) return {};
-    std::string text;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    pclose(p);
-    std::string copied;
-    for (char c : text)
-        if (c != '\r' && c != '\n') copied += char(std::toupper(static_cast<unsigned char>(c)));
-    return copied;
-}
-
-// Noise alone, then signal plus noise, then noise alone, at snr_db in 3 kHz;
-// scaled so that 16-bit samples clip nothing that matters.
-std::vector<float> noisy(const std::vector<float>& signal, double snr_db, uint64_t seed) {
-    double power = 0;
-    for (float x : signal) power += double(x) * x;
-    power /= double(signal.size());
-    const double sigma = std::sqrt(power / std::pow(10.0, snr_db / 10) * (kRate / 2) / 3000.0);
-    const double gain = 0.8 / (std::sqrt(2 * power) + 4.5 * sigma);
-    std::mt19937_64 r(seed);
-    std::normal_distribution<double> n(0, sigma);
-    const size_t lead = size_t(kLeadS * kRate);
-    std::vector<float> out(signal.size() + 2 * lead);
-    for (size_t i = 0; i < out.size(); ++i) {
-        const double s = i >= lead && i - lead < signal.size() ? signal[i - lead] : 0;
-        out[i] = float(gain * (s + n(r)));
-    }
-    return out;
-}
-
-// The receiver's state as the terminal starts it at 45.45 baud, Latin.
-void reset_receiver() {
-    skorost = 11;
-    rew_pr = 1;
-    flag_rus = 0;
-    reg_ru = 0, reg_la = 1, reg_cif = 0;
-    fl_d = fl_e = fl_pus = iz = 0;
-    xx0 = 3, yy0 = 0;
-    select_port(0);
-}
-
-constexpr uint16_t kLetters = 31, kFigures = 27;
-
-// The frames that priem judges in a recording, in virtual time, as letters,
-// from the moment from_s on. A character is a frame here rather than what
-// the display shows: a false shift code would otherwise turn every later
-// letter into a figure, and the measure is of the modem and the receiver,
-// not of the register the letters land in. Frames judged before the
-// caller's first start element are not part of his text (the frame that
-// the quiet line was giving when his carrier came up makes one); false
-// characters are measured on their own, in pure noise.
-std::string station_copy(const std::string& wav, double seconds, double from_s) {
-    platform::Scenario sc;
-    std::string error;
-    char end[64];
-    std::snprintf(end, sizeof end, "at %.3f end\n", seconds);
-    platform::SimLine line;
-    if (!platform::parse_scenario(end, &sc, &error) || !line.open(sc, {}, nullptr, &error)) {
-        std::fprintf(stderr, "modem bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    platform::VirtualTiming timing;
-    platform::AudioFileLine audio(line, timing);
-    platform::AudioFileSettings settings;
-    settings.in_path = wav;
-    if (!audio.open(settings, &error)) {
-        std::fprintf(stderr, "modem bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    platform::VirtualSystem system(timing, 0);
-    platform::install(nullptr, &audio, &timing, &system, &audio);
-    reset_receiver();
-    std::string shown;
-    try {
-        for (;;) {
-            // Every frame judged is counted as the letter of its code; the
-            // shift codes and the code of a quiet line are left out.
-            simw_nom = 0xFFFF;
-            priem();
-            if (simw_nom != 0xFFFF && simw_nom != 0 && simw_nom != kLetters &&
-                simw_nom != kFigures && double(timing.now_us()) >= from_s * 1e6)
-                shown += char(abc_l1[simw_nom & 31]);
-        }
-    } catch (const platform::ProgramExit&) {
-    }
-    platform::uninstall();
-    return shown;
-}
-
-double theory_cer(double snr_db) {
-    const double ebn0 = std::pow(10.0, (snr_db + 10 * std::log10(3000.0 / kBaud)) / 10);
-    const double ber = 0.5 * std::exp(-ebn0 / 2);
-    return 1 - std::pow(1 - ber, 7);
-}
-
-// The SNR at which a falling curve of CER (in %) crosses 1 %, interpolated
-// in the logarithm of the rate; NAN when it never does.
-double snr_at_one_percent(const std::vector<double>& snr, const std::vector<double>& cer) {
-    // From the noisy end: the lowest SNR from which every point is below 1 %.
-    for (size_t i = snr.size(); i-- > 0;) {
-        if (cer[i] < 1.0) continue;
-        if (i + 1 >= snr.size()) return NAN;
-        const double a = std::log10(std::max(cer[i], 1e-3)),
-                     b = std::log10(std::max(cer[i + 1], 1e-3));
-        if (a == b) return snr[i + 1];
-        return snr[i] + (snr[i + 1] - snr[i]) * (a - 0) / (a - b);
-    }
-    return snr.empty() ? NAN : snr.front();
-}
-
-struct Curve {
-    std::vector<double> ours, peer, theory;
+// What both receivers copied of one recording.
+struct Copies {
+    std::string station, peer;
 };
 
-Curve run_curve(const std::string& text, double offset, const std::vector<double>& snrs) {
-    const std::vector<float> signal = minimodem_signal(text, offset);
-    const double seconds = double(signal.size()) / kRate + 2 * kLeadS + 1;
-    // The first start element comes after the caller's mark and minimodem's
-    // own lead of its carrier.
-    const double text_start_s = kLeadS + kCarrierLeadS + 0.05;
-    Curve c;
-    std::printf("| SNR in 3 kHz (dB) | this station CER %% | minimodem CER %% | limit CER %% |\n");
-    std::printf("|---:|---:|---:|---:|\n");
-    for (double snr : snrs) {
-        size_t ours = 0, peer = 0;
-        for (int d = 0; d < kDraws; ++d) {
-            write_all(path("noisy.wav"),
-                      noisy(signal, snr, 1000 + uint64_t(d) * 7919 + uint64_t((snr + 50) * 10)));
-            ours +=
-                bench::edit_distance(text, station_copy(path("noisy.wav"), seconds, text_start_s));
-            peer += bench::edit_distance(text, minimodem_copy(path("noisy.wav")));
-        }
-        const double n = double(text.size()) * kDraws;
-        c.ours.push_back(100.0 * double(ours) / n);
-        c.peer.push_back(100.0 * double(peer) / n);
-        c.theory.push_back(100.0 * theory_cer(snr));
-        std::printf("| %+.0f | %.2f | %.2f | %.3f |\n", snr, c.ours.back(), c.peer.back(),
-                    c.theory.back());
-        std::fflush(stdout);
+// The station's terminal at the recording's speed (F2 and F3 step the speed
+// from 45.45 baud), Latin display, the recording seconds long; and minimodem
+// at the same nominal speed, told the stop length sent, on the nominal tones.
+Copies copy_both(const std::string& job_dir, const std::string& wav, double seconds,
+                 const Condition& c) {
+    const std::string station = job_dir + "/station";
+    if (run({VERNIBOX_BINARY, "--init", station}, "", "") != 0) fail("vernibox --init failed");
+    const char* speed_keys = c.afsk.baud == 50 ? " F2" : c.afsk.baud == 100 ? " F3" : "";
+    char scenario[256];
+    std::snprintf(scenario, sizeof scenario,
+                  "clock 2026-03-01 12:00:00\nat 1 key \"term\" Enter\nat 2 key PgUp%s\n"
+                  "at %.1f end\n",
+                  speed_keys, seconds + 1);
+    std::ofstream(job_dir + "/copy.scn") << scenario;
+    if (run({VERNIBOX_BINARY, "--sim", job_dir + "/copy.scn", "--headless", "--audio-in", wav,
+             "--rx-text", job_dir + "/station.txt"},
+            station, "") != 3)
+        fail("the station did not run its scenario to the end");
+    char stop[16], baud[16];
+    std::snprintf(stop, sizeof stop, "%g", c.afsk.stop_elements);
+    std::snprintf(baud, sizeof baud, "%g", c.afsk.baud);
+    if (run({"minimodem", "--rx", "-q", "-M", "2125", "-S", "2295", "-f", wav, "--baudot",
+             "--stopbits", stop, baud},
+            "", job_dir + "/peer.txt") != 0)
+        fail("minimodem --rx failed (is minimodem installed?)");
+    return {as_read(read_text(job_dir + "/station.txt")),
+            as_read(read_text(job_dir + "/peer.txt"))};
+}
+
+// Writes the text through condition c at snr into wav, or with no text
+// noise alone for kNoiseMinutes; the recording's length in seconds.
+double record(const std::string& text, const Condition& c, double snr, const std::string& wav) {
+    std::string error;
+    bench::ChannelSpec channel = c.channel;
+    channel.snr_db = snr;
+    if (text.empty()) {
+        if (!bench::write_noise(channel, kNoiseMinutes * 60, kRate, wav, &error)) fail(error);
+        return kNoiseMinutes * 60;
     }
-    return c;
+    std::vector<int> codes;
+    if (!bench::text_codes(text, &codes, &error)) fail(error);
+    bench::AfskSource source(codes, c.afsk);
+    if (!bench::write_through_channel(source, channel, wav, &error)) fail(error);
+    return double(source.samples()) / kRate + channel.quiet_before_s + channel.quiet_after_s;
 }
 
-// Prints where each curve crosses 1 % and whether the targets are met:
-// 1 dB below minimodem and within 2.5 dB of the limit.
-void summary(const char* title, const std::vector<double>& snrs, const Curve& c) {
-    std::vector<double> ascending(snrs.rbegin(), snrs.rend());
-    auto crossing = [&](const std::vector<double>& cer) {
-        return snr_at_one_percent(ascending, std::vector<double>(cer.rbegin(), cer.rend()));
-    };
-    const double ours = crossing(c.ours), peer = crossing(c.peer), limit = crossing(c.theory);
-    std::printf("\n%s: 1 %% CER at %.1f dB (minimodem %.1f dB, limit %.1f dB)\n", title, ours, peer,
-                limit);
-    std::printf("  at least 1 dB below minimodem: %s; within 2.5 dB of the limit: %s\n\n",
-                bench::verdict(ours <= peer - 1.0), bench::verdict(ours <= limit + 2.5));
+int remove_entry(const char* p, const struct stat*, int, FTW*) {
+    return remove(p);
 }
 
-double false_characters_per_minute() {
-    const std::vector<float> none;
-    std::mt19937_64 r(0x5EED0004);
-    std::normal_distribution<double> n(0, 0.2);
-    std::vector<float> noise(size_t(kNoiseMinutes * 60 * kRate));
-    for (float& x : noise) x = float(n(r));
-    write_all(path("noise.wav"), noise);
-    const std::string shown = station_copy(path("noise.wav"), kNoiseMinutes * 60, 0);
-    size_t count = 0;
-    for (char ch : shown)
-        if (ch != ' ' && ch != '\r' && ch != '\n') ++count;
-    return double(count) / kNoiseMinutes;
+// One recording's result: characters wrong in each copy, of the text's.
+struct Score {
+    long station = 0, peer = 0, length = 0;
+};
+
+// The job of one condition at one SNR (text empty: pure noise), in a
+// process of its own; the score goes to the file result in its directory.
+void run_job(const std::string& text, const Condition& c, double snr, const std::string& dir) {
+    mkdir(dir.c_str(), 0700);
+    const double seconds = record(text, c, snr, dir + "/in.wav");
+    const Copies copies = copy_both(dir, dir + "/in.wav", seconds, c);
+    std::ofstream(dir + "/result")
+        << bench::edit_distance(text, copies.station) << ' '
+        << bench::edit_distance(text, copies.peer) << ' ' << text.size() << '\n';
 }
 
-// Processor time of the demodulator for a minute of noisy signal, in % of
-// one core in real time.
-double demodulator_cpu_percent(const std::vector<float>& audio) {
+struct Job {
+    size_t condition;
+    double snr;
+    bool noise_only;
+};
+
+// Runs every job, parallel at a time; the scores in the jobs' order.
+std::vector<Score> run_all(const std::string& text, const std::vector<Condition>& list,
+                           const std::vector<Job>& jobs, int parallel) {
+    std::vector<Score> scores(jobs.size());
+    std::map<pid_t, size_t> running;
+    size_t next = 0, done = 0;
+    auto dir_of = [](size_t k) { return scratch + "/job" + std::to_string(k); };
+    while (done < jobs.size()) {
+        while (next < jobs.size() && int(running.size()) < parallel) {
+            std::fflush(stdout);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                const Job& job = jobs[next];
+                run_job(job.noise_only ? std::string() : text, list[job.condition], job.snr,
+                        dir_of(next));
+                _exit(0);
+            }
+            if (pid < 0) fail("cannot start a job");
+            running[pid] = next++;
+        }
+        int status = 0;
+        const pid_t pid = wait(&status);
+        if (pid < 0) fail("lost a job");
+        const size_t k = running[pid];
+        running.erase(pid);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::exit(1);
+        std::ifstream(dir_of(k) + "/result") >> scores[k].station >> scores[k].peer >>
+            scores[k].length;
+        nftw(dir_of(k).c_str(), remove_entry, 16, FTW_DEPTH | FTW_PHYS);
+        std::fprintf(stderr, "\r%zu of %zu recordings copied", ++done, jobs.size());
+    }
+    std::fprintf(stderr, "\n");
+    return scores;
+}
+
+// The SNR at which a curve of CER (in %; SNR ascending, no clean point)
+// falls to 1 %: the lowest point from which every point is below 1 %,
+// interpolated in the logarithm of the rate with the point below it (a rate
+// of 0 taken as floor). -INFINITY when even the noisiest point is below
+// 1 %, INFINITY when the quietest is not.
+double one_percent_point(const std::vector<double>& snr, const std::vector<double>& cer,
+                         double floor) {
+    size_t good = cer.size();
+    while (good > 0 && cer[good - 1] < 1.0) --good;
+    if (good == cer.size()) return INFINITY;
+    if (good == 0) return -INFINITY;
+    const double a = std::log10(std::max(cer[good - 1], floor)),
+                 b = std::log10(std::max(cer[good], floor));
+    return snr[good - 1] + (snr[good] - snr[good - 1]) * a / (a - b);
+}
+
+// The SNR at which the limit of condition c is 1 %, by bisection.
+double limit_one_percent(const Condition& c) {
+    double low = -40, high = 60;
+    while (high - low > 0.01) {
+        const double mid = (low + high) / 2;
+        (limit_cer(c, mid) > 0.01 ? low : high) = mid;
+    }
+    return (low + high) / 2;
+}
+
+std::string db(double v) {
+    if (std::isinf(v)) return v > 0 ? "not reached" : "below the table";
+    char s[32];
+    std::snprintf(s, sizeof s, "%+.1f dB", v);
+    return s;
+}
+
+std::string percent(double v) {
+    char s[32];
+    std::snprintf(s, sizeof s, v == 0 ? "0" : v < 0.1 ? "%.2f" : v < 10 ? "%.1f" : "%.0f", v);
+    return s;
+}
+
+std::string snr_label(double snr) {
+    if (std::isinf(snr)) return "clean";
+    char s[16];
+    std::snprintf(s, sizeof s, "%+g dB", snr);
+    return s;
+}
+
+// Processor time of the demodulator for a minute of signal at -6 dB, in %
+// of one core in real time.
+double demodulator_cpu_percent() {
+    std::vector<int> codes;
+    std::string error;
+    bench::text_codes(bench::sample_text(120, 7), &codes, &error);
+    bench::AfskSpec spec;
+    spec.sample_rate = kRate;
+    bench::AfskSource source(codes, spec);
+    bench::ChannelSpec noise;
+    noise.snr_db = -6;
+    bench::Channel channel(noise, kRate);
+    std::vector<std::complex<float>> tone(size_t(source.samples()));
+    std::vector<uint8_t> mark(tone.size());
+    std::vector<float> audio(tone.size());
+    source.render(tone.data(), mark.data(), tone.size());
+    channel.process(tone.data(), mark.data(), tone.size(), audio.data());
     platform::FskParams p;
     platform::FskDemodulator demodulator(p);
     std::vector<uint8_t> levels(240);
@@ -331,7 +367,7 @@ double playback_cpu_percent() {
     const int64_t bit_ns = 22'000'000;
     keyed.note(0, 1);
     for (int64_t t = 0; t < 60'000'000'000; t += bit_ns) mark.note(t, int(r() & 1));
-    platform::AfskModulator modulator(kRate, kMark, kSpace);
+    platform::AfskModulator modulator(kRate, 2125, 2295);
     float sample = 0, sum = 0;
     const int64_t start = bench::cpu_us();
     for (int64_t k = 0; k < int64_t(60 * kRate); ++k) {
@@ -343,41 +379,144 @@ double playback_cpu_percent() {
     return sum == 12345.0f ? 0 : percent;  // keeps the loop from being optimised away
 }
 
-int remove_entry(const char* p, const struct stat*, int, FTW*) {
-    return remove(p);
+struct Options {
+    bool quick = false;
+    int parallel = 0;
+    size_t chars = 3000;
+    std::string only;
+};
+
+bool parse(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--quick") {
+            o->quick = true;
+        } else if (a == "-j" && i + 1 < argc) {
+            o->parallel = std::atoi(argv[++i]);
+        } else if (a == "--chars" && i + 1 < argc) {
+            o->chars = size_t(std::atol(argv[++i]));
+        } else if (a == "--only" && i + 1 < argc) {
+            o->only = argv[++i];
+        } else {
+            return false;
+        }
+    }
+    if (o->parallel <= 0) o->parallel = int(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    return o->chars >= 10;
 }
+
+const char kUsage[] =
+    "usage: vernibox-bench-modem [--quick] [-j JOBS] [--chars N] [--only TEXT]\n"
+    "  --quick     a few conditions (on the tones, 1 stop element, 5 % fast, flat fading)\n"
+    "  -j JOBS     recordings copied at once (default: the processors)\n"
+    "  --chars N   characters a recording (default 3000)\n"
+    "  --only TEXT the conditions whose name holds TEXT\n";
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    Options o;
+    if (!parse(argc, argv, &o)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
     char top[] = "/tmp/vernibox-modem-bench-XXXXXX";
     if (!mkdtemp(top)) return 1;
     scratch = top;
-    const std::string text = make_text();
-    std::vector<double> snrs;
-    for (int s = 6; s >= -12; --s) snrs.push_back(s);
-    std::printf(
-        "vernibox modem bench: %d characters at 45.45 baud, 170 Hz shift, white noise,"
-        " %d draws a point\n\n",
-        kTextLength, kDraws);
 
-    std::printf("Caller on the tones\n\n");
-    const Curve on = run_curve(text, 0, snrs);
-    summary("On the tones", snrs, on);
-    std::printf("Caller 30 Hz off the tones\n\n");
-    const Curve off = run_curve(text, 30, snrs);
-    summary("30 Hz off", snrs, off);
-
-    const double false_rate = false_characters_per_minute();
-    std::printf("Pure noise, %.0f minutes: %.2f false characters a minute (<= 1: %s)\n",
-                kNoiseMinutes, false_rate, bench::verdict(false_rate <= 1));
-    const std::vector<float> signal = minimodem_signal(text, 0);
-    const double cpu = demodulator_cpu_percent(noisy(signal, -6, 1));
+    // The processor time first, while the machine is not busy with the jobs.
+    const double demodulator = demodulator_cpu_percent();
     const double playback = playback_cpu_percent();
+
+    std::vector<Condition> list;
+    for (const Condition& c : conditions())
+        if ((!o.quick || c.quick) && c.name.find(o.only) != std::string::npos) list.push_back(c);
+    const std::string text = bench::sample_text(o.chars, 0x5EED0003);
+    std::vector<Job> jobs;
+    for (size_t k = 0; k < list.size(); ++k)
+        for (double snr : snrs_of(list[k])) jobs.push_back({k, snr, false});
+    // Pure noise at the level of the reference condition's 0 dB, the sender
+    // silent, copied at 45.45 baud.
+    Condition noise = conditions().front();
+    noise.channel.seed = 0x5EED0004;
+    list.push_back(noise);
+    jobs.push_back({list.size() - 1, 0, true});
+
     std::printf(
-        "Demodulator at 48 kHz: %.2f %% of one core; modulator with its keying history:"
-        " %.2f %%; both (< 5 %%): %s\n",
-        cpu, playback, bench::verdict(cpu + playback < 5));
+        "vernibox modem bench: %zu characters a recording (letters, figures and blanks); "
+        "CER in %%, station / minimodem\n\n",
+        o.chars);
+    const std::vector<Score> scores = run_all(text, list, jobs, o.parallel);
+
+    // The curves of each condition, SNR descending as the jobs are.
+    struct Curve {
+        std::vector<double> snr, station, peer;
+    };
+    std::vector<Curve> curves(list.size() - 1);
+    for (size_t j = 0; j + 1 < jobs.size(); ++j) {
+        Curve& c = curves[jobs[j].condition];
+        c.snr.push_back(jobs[j].snr);
+        c.station.push_back(100.0 * double(scores[j].station) / double(scores[j].length));
+        c.peer.push_back(100.0 * double(scores[j].peer) / double(scores[j].length));
+    }
+    auto point = [&](const Curve& c, const std::vector<double>& cer) {
+        // Ascending, without the clean point.
+        std::vector<double> snr, rate;
+        for (size_t i = c.snr.size(); i-- > 0;)
+            if (!std::isinf(c.snr[i])) snr.push_back(c.snr[i]), rate.push_back(cer[i]);
+        return one_percent_point(snr, rate, 50.0 / double(o.chars));
+    };
+
+    std::printf("SNR for 1 %% character errors:\n\n");
+    std::printf("| Condition | station | minimodem | limit |\n|---|---:|---:|---:|\n");
+    for (size_t k = 0; k + 1 < list.size(); ++k)
+        std::printf("| %s | %s | %s | %s |\n", list[k].name.c_str(),
+                    db(point(curves[k], curves[k].station)).c_str(),
+                    db(point(curves[k], curves[k].peer)).c_str(),
+                    db(limit_one_percent(list[k])).c_str());
+
+    for (bool fading : {false, true}) {
+        const std::vector<double>& grid = fading ? kFadingSnrs : kNoiseSnrs;
+        bool any = false;
+        for (size_t k = 0; k + 1 < list.size(); ++k) any = any || list[k].fading_group == fading;
+        if (!any) continue;
+        std::printf("\n%s, CER %%, station / minimodem:\n\n| Condition |",
+                    fading ? "Fading and dips (mean SNR)" : "Steady noise");
+        for (double snr : grid) std::printf(" %s |", snr_label(snr).c_str());
+        std::printf("\n|---|");
+        for (size_t i = 0; i < grid.size(); ++i) std::printf("---:|");
+        std::printf("\n");
+        std::vector<const Condition*> limits;
+        for (size_t k = 0; k + 1 < list.size(); ++k) {
+            if (list[k].fading_group != fading) continue;
+            std::printf("| %s |", list[k].name.c_str());
+            for (size_t i = 0; i < curves[k].snr.size(); ++i)
+                std::printf(" %s / %s |", percent(curves[k].station[i]).c_str(),
+                            percent(curves[k].peer[i]).c_str());
+            std::printf("\n");
+            // A limit row for each different limit: by speed, fading or dips.
+            bool seen = false;
+            for (const Condition* l : limits)
+                seen = seen || (l->afsk.baud * (1 + l->afsk.clock_error) ==
+                                    list[k].afsk.baud * (1 + list[k].afsk.clock_error) &&
+                                (l->channel.fading == bench::Fading::kNone) ==
+                                    (list[k].channel.fading == bench::Fading::kNone) &&
+                                l->channel.dip_db == list[k].channel.dip_db);
+            if (!seen) limits.push_back(&list[k]);
+        }
+        for (const Condition* l : limits) {
+            std::printf("| limit, %s |", l->name.c_str());
+            for (double snr : grid) std::printf(" %s |", percent(100 * limit_cer(*l, snr)).c_str());
+            std::printf("\n");
+        }
+    }
+
+    const Score& quiet = scores.back();
+    std::printf(
+        "\nPure noise, %.0f minutes: the station shows %ld characters, minimodem %ld\n"
+        "Processor time at 48 kHz: demodulator %.2f %% of one core, modulator with its keying "
+        "history %.2f %%\n",
+        kNoiseMinutes, quiet.station, quiet.peer, demodulator, playback);
     nftw(top, remove_entry, 16, FTW_DEPTH | FTW_PHYS);
     return 0;
 }

@@ -102,6 +102,7 @@ void call_recogniser(unsigned char c) {
 }  // namespace
 
 void rx_read() {
+    if (receiver_hooks.shown) receiver_hooks.shown(simwol2);
     goto_xy(xx0, yy0);
     out_char(simwol2);
     if (++yy0 > 78) {

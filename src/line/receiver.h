@@ -45,10 +45,12 @@ inline int64_t& rx_deadline = receiver::state.rx_deadline;
 // What a key waiting before a start bit runs: the terminal's key handler
 // for priem, the sysop console for the mailbox's receivers. The layers
 // above install them at start-up (core/layers); a hook left empty leaves
-// the key waiting.
+// the key waiting. shown, when set, is given every character that rx_read
+// shows in the receive area (the command line's copy of it to a file).
 struct ReceiverHooks {
     void (*terminal_key)() = nullptr;
     void (*mailbox_key)() = nullptr;
+    void (*shown)(unsigned char ch) = nullptr;
 };
 extern ReceiverHooks receiver_hooks;
 
@@ -61,7 +63,8 @@ int as_rcve2();  // the mailbox waiting for a call: mailbox_key; connect_recogni
 int as_rcve3();  // the mailbox in a dialogue: mailbox_key; dialogue_recogniser
 // Shows simwol2 at the receive cursor (xx0, yy0) and moves the cursor on:
 // past column 78 or after a line end to column 1 of the next row, and from
-// row 17 the area scrolls and the cursor goes to row 16, column 1.
+// row 17 the area scrolls and the cursor goes to row 16, column 1. Passes
+// simwol2 to receiver_hooks.shown, if set.
 void rx_read();
 
 // A collected word keeps two terminating zeros in its 20-byte buffer, so
