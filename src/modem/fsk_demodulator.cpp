@@ -45,14 +45,15 @@ constexpr double kStopbandDb = 60;
 // Framing and timing, in bits.
 constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
 constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
-constexpr double kPeriodGain = 0.02;   // of each edge's error per bit, taken into the caller's bit
+constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken into the caller's bit
+constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
 constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
 constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
 constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
 constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
 constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
-constexpr double kLevelGain = 0.3;     // a judged element's share in its tone's usual level
-constexpr double kLevelPull = 0.05;    // and the other tone's pull towards that level
+constexpr double kLevelGain = 0.5;     // a judged element's share in its tone's usual level
+constexpr double kLevelPull = 0.3;     // and the other tone's pull towards that level
 constexpr double kLongestRun = 9.5;    // bits from start to start that still make a continuous run
 constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
 constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
@@ -82,7 +83,7 @@ constexpr double kSeparateBits = 0.6;  // this share of the bit rate, are differ
 constexpr double kMarkShare = 0.2;     // the least share of the best pair's power on its mark
 constexpr double kSecondPair = 0.5;    // the most a second pair may hold against the best to open
 constexpr double kPresentRatio = 1.6;  // the caller's bins in one block against the noise in them
-constexpr int kGapBlocks = 3;          // blocks without the caller after which no frame starts
+constexpr int kGapBlocks = 6;          // blocks without the caller after which no frame starts
 constexpr double kHangSeconds = 2.2;   // without the caller before the squelch shuts
 constexpr double kFloorAmplitude = 1e-5;  // a tone weaker than this (-100 dBFS) counts as silence
 
@@ -214,13 +215,17 @@ void FskDemodulator::reset_framing() {
     holding_space_ = false;
     tracking_ = false;
     predicted_ = false;
-    run_len_ = 0;
     pending_edge_ = -1;
+    earliest_ = double(index_ + uint64_t(bit_len_));
+    next_idle_ = index_;
+    forget_caller();
+}
+
+void FskDemodulator::forget_caller() {
+    run_len_ = 0;
     period_ = bit_exact_;
     level_m_ = level_s_ = 0;
     typical_ = 1;
-    earliest_ = double(index_ + uint64_t(bit_len_));
-    next_idle_ = index_;
 }
 
 void FskDemodulator::set_tones() {
@@ -372,7 +377,11 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (now >= edge + bit_len_ + 1) {
             const double error = refine_edge(edge, bits_[pending_edge_ - 1] ? 1 : -1) - edge;
             start_ += kEdgeGain * error;
-            period_ = std::clamp(period_ + kPeriodGain * error / pending_edge_,
+            // Noisy edges would only make the caller's bit wander: its clock
+            // is learnt from clear ones.
+            const double clear =
+                std::clamp((typical_ - kNoisyTypical) / (1 - kNoisyTypical), 0.0, 1.0);
+            period_ = std::clamp(period_ + clear * clear * kPeriodGain * error / pending_edge_,
                                  bit_exact_ * (1 - kPeriodRange), bit_exact_ * (1 + kPeriodRange));
             pending_edge_ = -1;
         }
@@ -461,11 +470,18 @@ void FskDemodulator::frame_step(uint64_t i) {
         }
         if (double(at) < window_end_) return;
         predicted_ = tracking_ = false;
-        if (best_score_ >= kRunScore * typical_ && quiet_blocks_ < kGapBlocks) {
+        if (quiet_blocks_ >= kGapBlocks) {
+            earliest_ = window_end_;
+        } else if (best_score_ >= kRunScore * typical_) {
             const double edge = refine_edge(double(best_at_), 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
                             : edge);
+        } else if (quiet_blocks_ == 0 &&
+                   decision(predicted_at_ + period_) < kPauseMark * typical_) {
+            // No edge, but no clear mark either: the caller goes on through
+            // a fade, and the run keeps the frame where it was.
+            start_frame(predicted_at_);
         } else {
             earliest_ = window_end_;
         }
@@ -615,8 +631,9 @@ void FskDemodulator::afc_block() {
         if (blocks_seen_ >= 2 && single && has_mark && ratio > needed) {
             open_ = true;
             quiet_blocks_ = 0;
-            // What the framing learnt from the noise before is no guide.
-            reset_framing();
+            // What the framing learnt from the noise before is no guide, but
+            // a frame it found on the caller's tones goes on.
+            forget_caller();
             afc = estimate;
             far_blocks_ = 0;
         } else {

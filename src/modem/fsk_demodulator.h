@@ -105,9 +105,11 @@ class FskDemodulator {
     // amplitude it had over the bit ending at `end`, the other one a little
     // towards it.
     void learn_level(bool mark, double end);
-    // Empties the framing and the usual levels and sets the caller's bit to
-    // nominal.
+    // Empties the framing and forgets the caller.
     void reset_framing();
+    // Forgets what was learnt of the caller: its levels, its run, its bit
+    // (back to nominal).
+    void forget_caller();
     // Takes one decimated sample into the AFC bins; runs afc_block at the end
     // of each block.
     void afc_step(Complex z);
