@@ -54,7 +54,8 @@ constexpr double kTrackBits = 0.5;     // how far past that the search seeks the
 constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
 constexpr double kLevelGain = 0.5;     // a judged element's share in its tone's usual level
 constexpr double kLevelPull = 0.3;     // and the other tone's pull towards that level
-constexpr double kLongestRun = 9.5;    // bits from start to start that still make a continuous run
+constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
+constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
 constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
 constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
 constexpr double kAfterRun = 0.2;      // and after it
@@ -362,7 +363,7 @@ void FskDemodulator::start_frame(double start) {
     // In a continuous run every frame is as long as the last: the caller's
     // own stop length, whatever that is.
     const double run = start - last_start_;
-    if (run > 0 && run < kLongestRun * period_)
+    if (run > kShortestRun * period_ && run < kLongestRun * period_)
         run_len_ = run_len_ > 0 ? run_len_ + kRunGain * (run - run_len_) : run;
     last_start_ = start;
 }
@@ -473,7 +474,10 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (quiet_blocks_ >= kGapBlocks) {
             earliest_ = window_end_;
         } else if (best_score_ >= kRunScore * typical_) {
-            const double edge = refine_edge(double(best_at_), 1);
+            // Near the prediction the edge is measured around the
+            // prediction, and the two are blended.
+            const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
+            const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
                             : edge);
