@@ -6,27 +6,37 @@
 //   band and low-pass filtered and decimated to about 4 kHz, which leaves the
 //   tones at +-shift/2 and room for the AFC on either side.
 // - Correlators: each tone, moved by the AFC's offset, is summed over the
-//   last bit; the difference of the two energies is the bit metric of the
-//   non-coherent matched filter, kept for the last few bits.
-// - Framing: a character starts where the metric goes from mark over one
-//   bit to space over the next. In a steady run of characters the next start
-//   is expected one frame (start, five bits, 1.5 stop bits) after the last,
-//   which times it far better than one noisy edge can; after a pause the
-//   edge is searched for. Every change between two judged elements is
-//   measured again sample by sample, so the timing follows a caller whose
-//   clock is off. Each element is judged by the metric over exactly its own
-//   bit time, and the judged frame goes out after a fixed delay of a little
-//   over one bit, the longest the framing needs to judge a start element.
+//   last bit; the two amplitudes are kept for the last few bits.
+// - Decision: each element is judged over exactly its own bit time, each
+//   tone's amplitude against half its own usual level (the automatic
+//   threshold correction of RTTY demodulators), so that when one tone fades
+//   and the other does not, the bits do not all turn towards the strong one.
+// - Framing: a start edge scores the decision over the bit before it less
+//   that over the bit after it. After each frame the next start is sought
+//   from half-way into the shortest stop element (one element) on, so every
+//   stop length and any idle mark between characters is framed. In a
+//   continuous run the frames are as long as the caller's own stop length
+//   makes them: the run's frame length, learnt from start to start, predicts
+//   the next start, which is looked for there first (and, with no clear mark
+//   there, kept through a fade); after a pause the edge is searched for.
+//   Every change between two judged elements is measured again sample by
+//   sample; it moves the frame and, on a clear signal, the caller's bit, so
+//   the timing follows a caller whose clock is a few per cent off. The
+//   judged frame goes out after a fixed delay of a little over one bit.
 // - AFC: a row of narrow frequency bins on either side of each tone, smoothed
 //   over a fraction of a second, gives the offset at which the pair of tones
 //   holds the most energy; it catches a caller up to kAfcRange off. Once the
 //   squelch is open, the phase that a tone turns from one judged element to
 //   the next like it keeps the offset to within a hertz or so.
-// - Squelch: open while the best pair of bins stands well above the noise
-//   in the bins around it, that is while a pair of tones is there; it closes
-//   when that contrast falls or the caller's tones drop away at once. Noise
-//   (also through a narrow filter), silence, DC and hum give no such pair,
-//   and a comb of hum harmonics gives several.
+// - Squelch: opens while the best pair of bins, with power on its mark,
+//   stands well above the noise in the bins around it, that is while a
+//   caller's tones are there. Noise (also through a narrow filter), silence,
+//   DC and hum give no such pair, a comb of hum harmonics gives several, and
+//   a station further off gives a lone tone. Whether the caller is still
+//   there is judged against the noise, never against the caller's own
+//   recent level: once it has fallen into the noise no new frame starts,
+//   and the squelch holds, the line at mark, for kHangSeconds, as long as a
+//   deep fade lasts, before it shuts.
 #include "modem/fsk_demodulator.h"
 
 #include <algorithm>

@@ -2,12 +2,14 @@
 // signal input out (1 mark, 0 space), one level for every sample.
 //
 // The demodulator does more than tell the tones apart: it finds each
-// character's start element, judges every element over exactly its own
-// bit time and sends out a clean, regenerated copy of the character a fixed
-// time later, so that the station's receiver, which only sees the hard
-// level, gets the full benefit of a filter matched to the bit. It owns the
-// front end (band filter and decimation), the two tone correlators, the
-// framing and timing state, the queue of level changes still to be sent,
+// character's start element, whatever stop length the caller sends, judges
+// every element over exactly its own bit time (at the caller's own speed,
+// and against the levels of mark and space each) and sends out a clean,
+// regenerated copy of the character a fixed time later, so that the
+// station's receiver, which only sees the hard level, gets the full benefit
+// of a filter matched to the bit. It owns the front end (band filter and
+// decimation), the two tone correlators, the framing and timing state, the
+// usual levels of the tones, the queue of level changes still to be sent,
 // the frequency bins that find the caller's frequency (AFC) and the squelch.
 //
 // process() runs in the real-time capture thread: it allocates nothing,
@@ -43,7 +45,9 @@ class FskDemodulator {
     // Re-matches the filters to a new speed of the line; keeps AFC and
     // squelch state.
     void set_baud(double baud);
-    // Whether a carrier is heard: while not, every level is 0.
+    // Whether a carrier is heard: while not, every level is 0. It stays
+    // open through a fade into the noise (the line at mark) for a little
+    // over two seconds.
     bool squelch_open() const { return open_; }
     // The AFC's current estimate of how far the caller is off the nominal
     // tones, in Hz (both tones move together).
