@@ -6,27 +6,37 @@
 //   band and low-pass filtered and decimated to about 4 kHz, which leaves the
 //   tones at +-shift/2 and room for the AFC on either side.
 // - Correlators: each tone, moved by the AFC's offset, is summed over the
-//   last bit; the difference of the two energies is the bit metric of the
-//   non-coherent matched filter, kept for the last few bits.
-// - Framing: a character starts where the metric goes from mark over one
-//   bit to space over the next. In a steady run of characters the next start
-//   is expected one frame (start, five bits, 1.5 stop bits) after the last,
-//   which times it far better than one noisy edge can; after a pause the
-//   edge is searched for. Every change between two judged elements is
-//   measured again sample by sample, so the timing follows a caller whose
-//   clock is off. Each element is judged by the metric over exactly its own
-//   bit time, and the judged frame goes out after a fixed delay of a little
-//   over one bit, the longest the framing needs to judge a start element.
+//   last bit; the two amplitudes are kept for the last few bits.
+// - Decision: each element is judged over exactly its own bit time, each
+//   tone's amplitude against half its own usual level (the automatic
+//   threshold correction of RTTY demodulators), so that when one tone fades
+//   and the other does not, the bits do not all turn towards the strong one.
+// - Framing: a start edge scores the decision over the bit before it less
+//   that over the bit after it. After each frame the next start is sought
+//   from half-way into the shortest stop element (one element) on, so every
+//   stop length and any idle mark between characters is framed. In a
+//   continuous run the frames are as long as the caller's own stop length
+//   makes them: the run's frame length, learnt from start to start, predicts
+//   the next start, which is looked for there first (and, with no clear mark
+//   there, kept through a fade); after a pause the edge is searched for.
+//   Every change between two judged elements is measured again sample by
+//   sample; it moves the frame and, on a clear signal, the caller's bit, so
+//   the timing follows a caller whose clock is a few per cent off. The
+//   judged frame goes out after a fixed delay of a little over one bit.
 // - AFC: a row of narrow frequency bins on either side of each tone, smoothed
 //   over a fraction of a second, gives the offset at which the pair of tones
 //   holds the most energy; it catches a caller up to kAfcRange off. Once the
 //   squelch is open, the phase that a tone turns from one judged element to
 //   the next like it keeps the offset to within a hertz or so.
-// - Squelch: open while the best pair of bins stands well above the noise
-//   in the bins around it, that is while a pair of tones is there; it closes
-//   when that contrast falls or the caller's tones drop away at once. Noise
-//   (also through a narrow filter), silence, DC and hum give no such pair,
-//   and a comb of hum harmonics gives several.
+// - Squelch: opens while the best pair of bins, with power on its mark,
+//   stands well above the noise in the bins around it, that is while a
+//   caller's tones are there. Noise (also through a narrow filter), silence,
+//   DC and hum give no such pair, a comb of hum harmonics gives several, and
+//   a station further off gives a lone tone. Whether the caller is still
+//   there is judged against the noise, never against the caller's own
+//   recent level: once it has fallen into the noise no new frame starts,
+//   and the squelch holds, the line at mark, for kHangSeconds, as long as a
+//   deep fade lasts, before it shuts.
 #include "modem/fsk_demodulator.h"
 
 #include <algorithm>
@@ -43,12 +53,26 @@ constexpr double kDcHz = 10;  // corner of the DC high-pass
 constexpr double kStopbandDb = 60;
 
 // Framing and timing, in bits.
-constexpr double kFrameBits = 7.5;   // start, five bits, 1.5 stop bits
 constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
-constexpr double kStartGain = 0.5;   // weight of the measured start edge against the prediction
 constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
-constexpr double kPauseMark = 0.5;   // a clear mark or space against an element's usual metric
-constexpr double kEnergySmooth = 0.05;  // a judged element's share in that usual metric
+constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken into the caller's bit
+constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
+constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
+constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
+constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
+constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
+constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
+constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
+constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
+constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
+constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
+constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
+constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
+constexpr double kAfterRun = 0.2;      // and after it
+constexpr double kRunScore = 0.5;      // the least score of a start there against a decision's size
+constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
+constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
+constexpr double kTypicalGain = 0.05;  // a judged element's share in the usual size of a decision
 
 // AFC and squelch.
 constexpr double kAfcRange = 60;     // Hz either way
@@ -67,13 +91,11 @@ constexpr double kCloseRatio = 3.0;
 constexpr double kNoiseReachHz = 100;  // the bins either side of a tone that tell its noise
 constexpr double kSeparateHz = 15;     // pairs further apart than this, or than
 constexpr double kSeparateBits = 0.6;  // this share of the bit rate, are different signals
+constexpr double kMarkShare = 0.2;     // the least share of the best pair's power on its mark
 constexpr double kSecondPair = 0.5;    // the most a second pair may hold against the best to open
-constexpr double kDropRatio = 0.3;     // the caller's bins against their smoothed power
-constexpr int kDropBlocks = 3;
-constexpr double kStartPower = 0.1;  // a start element's power against the caller's usual, at least
-constexpr double kLossRatio = 0.03;  // power over a bit against the caller's usual, taken as gone
-constexpr int kLossBits = 2;
-constexpr double kCarrierSmooth = 0.1;    // a bit's share in the caller's usual power
+constexpr double kPresentRatio = 1.6;  // the caller's bins in one block against the noise in them
+constexpr int kGapBlocks = 6;          // blocks without the caller after which no frame starts
+constexpr double kHangSeconds = 2.2;   // without the caller before the squelch shuts
 constexpr double kFloorAmplitude = 1e-5;  // a tone weaker than this (-100 dBFS) counts as silence
 
 double bessel_i0(double x) {
@@ -151,8 +173,8 @@ FskDemodulator::FskDemodulator(const FskParams& p)
       lo_step_(std::polar(1.0, -2 * kPi * center_hz_ / params_.sample_rate)),
       mark_(int(rate_ / kMinBaud) + 2),
       space_(int(rate_ / kMinBaud) + 2),
-      metric_(ring_size(rate_)),
-      power_(ring_size(rate_)),
+      amp_m_(ring_size(rate_)),
+      amp_s_(ring_size(rate_)),
       turned_m_(ring_size(rate_)),
       turned_s_(ring_size(rate_)),
       ring_mask_(ring_size(rate_) - 1) {
@@ -188,19 +210,33 @@ void FskDemodulator::set_baud(double baud) {
     bit_len_ = std::max(2, int(std::lround(bit_exact_)));
     mark_.bit.set_length(bit_len_);
     space_.bit.set_length(bit_len_);
-    std::fill(metric_.begin(), metric_.end(), 0.0);
-    in_frame_ = false;
-    stop_due_ = false;
-    holding_space_ = false;
-    expect_next_ = false;
-    candidate_ = false;
-    pending_edge_ = -1;
-    earliest_ = double(index_ + uint64_t(bit_len_));
+    std::fill(amp_m_.begin(), amp_m_.end(), 0.0f);
+    std::fill(amp_s_.begin(), amp_s_.end(), 0.0f);
+    reset_framing();
     set_bins();
     // A start is judged once its start element is in, and may then lie up
     // to kEdgeReach earlier than where it was looked for.
     delay_ = group_delay_ +
              (int64_t(bit_len_) + int64_t(std::ceil(kEdgeReach * bit_len_)) + 3) * decimation_;
+}
+
+void FskDemodulator::reset_framing() {
+    in_frame_ = false;
+    stop_due_ = false;
+    holding_space_ = false;
+    tracking_ = false;
+    predicted_ = false;
+    pending_edge_ = -1;
+    earliest_ = double(index_ + uint64_t(bit_len_));
+    next_idle_ = index_;
+    forget_caller();
+}
+
+void FskDemodulator::forget_caller() {
+    run_len_ = 0;
+    period_ = bit_exact_;
+    level_m_ = level_s_ = 0;
+    typical_ = 1;
 }
 
 void FskDemodulator::set_tones() {
@@ -252,18 +288,34 @@ void FskDemodulator::decimated(Complex z) {
         mark_.phasor /= std::abs(mark_.phasor);
         space_.phasor /= std::abs(space_.phasor);
     }
-    const double em = std::norm(mark_.bit.push(um)), es = std::norm(space_.bit.push(us));
-    metric_[i & ring_mask_] = em - es;
-    power_[i & ring_mask_] = em + es;
+    amp_m_[i & ring_mask_] = float(std::abs(mark_.bit.push(um)));
+    amp_s_[i & ring_mask_] = float(std::abs(space_.bit.push(us)));
     turned_m_[i & ring_mask_] = std::complex<float>(um);
     turned_s_[i & ring_mask_] = std::complex<float>(us);
     if (i >= uint64_t(3 * bit_len_)) frame_step(i);
-    if (open_ && i % uint64_t(bit_len_) == 0) watch_carrier(em + es);
     afc_step(z);
 }
 
-double FskDemodulator::bit_metric(double end) const {
-    return metric_[uint64_t(std::llround(end)) & ring_mask_];
+// Each tone's amplitude less half its usual level: the threshold between
+// a tone present and a tone absent. With both levels alike this is the
+// plain difference of the amplitudes; where one tone has faded, its
+// absence no longer counts for the other. The scale is the usual level, or
+// while that is not known yet the amplitudes themselves.
+double FskDemodulator::decision(double end) const {
+    const uint64_t k = uint64_t(std::llround(end)) & ring_mask_;
+    const double am = amp_m_[k], as = amp_s_[k];
+    const double scale = std::max(am + as, 0.5 * (level_m_ + level_s_));
+    if (!(scale > 0)) return 0;
+    return ((am - 0.5 * level_m_) - (as - 0.5 * level_s_)) / scale;
+}
+
+void FskDemodulator::learn_level(bool mark, double end) {
+    const uint64_t k = uint64_t(std::llround(end)) & ring_mask_;
+    double& own = mark ? level_m_ : level_s_;
+    double& other = mark ? level_s_ : level_m_;
+    const double amp = mark ? amp_m_[k] : amp_s_[k];
+    own = own > 0 ? own + kLevelGain * (amp - own) : amp;
+    other = other > 0 ? other + kLevelPull * (own - other) : own;
 }
 
 FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint64_t to) const {
@@ -302,13 +354,6 @@ double FskDemodulator::refine_edge(double edge, int sign) const {
     return double(best_at);
 }
 
-// Whether the bit ending at `end` holds the caller's tones at all: where
-// they have stopped, what the framing would take for a start element is
-// noise far below the caller's level.
-bool FskDemodulator::carried(double end) const {
-    return !open_ || power_[uint64_t(std::llround(end)) & ring_mask_] >= kStartPower * carrier_;
-}
-
 void FskDemodulator::push_event(double start, uint8_t level) {
     if (q_tail_ - q_head_ >= kQueue) return;
     const int64_t at =
@@ -324,43 +369,63 @@ void FskDemodulator::start_frame(double start) {
     bits_[0] = 0;
     pending_edge_ = -1;
     fine_acc_ = 0;
-    const auto e = uint64_t(std::llround(start_ + bit_exact_));
-    last_sum_ = tone_sum(false, e - uint64_t(bit_len_) + 1, e);
     push_event(start_, 0);
+    // In a continuous run every frame is as long as the last: the caller's
+    // own stop length, whatever that is.
+    const double run = start - last_start_;
+    if (run > kShortestRun * period_ && run < kLongestRun * period_)
+        run_len_ = run_len_ > 0 ? run_len_ + kRunGain * (run - run_len_) : run;
+    last_start_ = start;
 }
 
 void FskDemodulator::frame_step(uint64_t i) {
     const double now = double(i);
-    // An edge between two judged elements, once the bit after it is in.
+    // An edge between two judged elements, once the bit after it is in: its
+    // error moves the frame and, shared out over the bits since the start,
+    // the caller's bit.
     if (pending_edge_ > 0) {
-        const double edge = start_ + pending_edge_ * bit_exact_;
+        const double edge = start_ + pending_edge_ * period_;
         if (now >= edge + bit_len_ + 1) {
-            start_ += kEdgeGain * (refine_edge(edge, bits_[pending_edge_ - 1] ? 1 : -1) - edge);
+            const double error = refine_edge(edge, bits_[pending_edge_ - 1] ? 1 : -1) - edge;
+            start_ += kEdgeGain * error;
+            // Noisy edges would only make the caller's bit wander: its clock
+            // is learnt from clear ones.
+            const double clear =
+                std::clamp((typical_ - kNoisyTypical) / (1 - kNoisyTypical), 0.0, 1.0);
+            period_ = std::clamp(period_ + clear * clear * kPeriodGain * error / pending_edge_,
+                                 bit_exact_ * (1 - kPeriodRange), bit_exact_ * (1 + kPeriodRange));
             pending_edge_ = -1;
         }
     }
     if (in_frame_) {
-        const double end = start_ + (bit_ + 1) * bit_exact_;
+        const double end = start_ + (bit_ + 1) * period_;
         if (now < end) return;
-        const double metric = bit_metric(end);
-        const int mark = metric > 0;
+        // The start element is wholly in only now: the refined start may
+        // lie a little later than the search placed it.
+        if (bit_ == 1) {
+            const double start_end = start_ + period_;
+            const auto e = uint64_t(std::llround(start_end));
+            last_sum_ = tone_sum(false, e - uint64_t(bit_len_) + 1, e);
+            learn_level(false, start_end);
+        }
+        const double x = decision(end);
+        const int mark = x > 0;
         bits_[bit_] = mark;
-        bit_energy_ += kEnergySmooth * (std::abs(metric) - bit_energy_);
+        learn_level(mark, end);
+        typical_ += kTypicalGain * (std::abs(x) - typical_);
         const auto e = uint64_t(std::llround(end));
         const Complex sum = tone_sum(mark, e - uint64_t(bit_len_) + 1, e);
         if (mark == bits_[bit_ - 1]) fine_acc_ += sum * std::conj(last_sum_);
         last_sum_ = sum;
-        push_event(start_ + bit_ * bit_exact_, uint8_t(mark));
+        push_event(start_ + bit_ * period_, uint8_t(mark));
         if (mark != bits_[bit_ - 1] && pending_edge_ < 0) pending_edge_ = bit_;
         if (bit_ == 5) {
             in_frame_ = false;
             stop_due_ = true;
-            expect_next_ = true;
-            earliest_ = start_ + 7 * bit_exact_;
             // The frame's frequency error: the phase its tone turned from one
             // element to the next wherever two alike follow each other.
             if (open_ && std::abs(fine_acc_) > 0) {
-                const double error = std::arg(fine_acc_) * rate_ / (2 * kPi * bit_exact_);
+                const double error = std::arg(fine_acc_) * rate_ / (2 * kPi * period_);
                 afc_hz_ = std::clamp(afc_hz_ + kFineGain * error, -kAfcRange, kAfcRange);
                 set_tones();
             }
@@ -372,19 +437,25 @@ void FskDemodulator::frame_step(uint64_t i) {
     // break, or a caller keyed the wrong way round), which goes out as space
     // until the mark comes back.
     if (stop_due_) {
-        const double end = start_ + 7 * bit_exact_;
+        const double end = start_ + 7 * period_;
         if (now < end) return;
         stop_due_ = false;
-        // As with the start element, noise alone must not make a long space.
-        if (bit_metric(end) > -kPauseMark * bit_energy_) {
-            push_event(start_ + 6 * bit_exact_, 1);
+        if (decision(end) > -kPauseMark * typical_) {
+            push_event(start_ + 6 * period_, 1);
+            earliest_ = start_ + (6 + kFirstStop) * period_;
+            if (run_len_ > 0) {
+                predicted_ = true;
+                predicted_at_ = start_ + run_len_;
+                earliest_ = std::max(earliest_, predicted_at_ - kBeforeRun * period_);
+                window_end_ = predicted_at_ + kAfterRun * period_;
+                tracking_ = false;
+            }
         } else {
             holding_space_ = true;
-            expect_next_ = false;
         }
     }
     if (holding_space_) {
-        if (metric_[(i - 1) & ring_mask_] < 0 && metric_[i & ring_mask_] >= 0) {
+        if (decision(now - 1) < 0 && decision(now) >= 0) {
             const double edge = now - double(bit_len_ / 2);
             push_event(edge, 1);
             holding_space_ = false;
@@ -392,55 +463,68 @@ void FskDemodulator::frame_step(uint64_t i) {
         }
         return;
     }
-    if (expect_next_) {
-        const double next = start_ + kFrameBits * bit_exact_;
-        if (now < next + bit_len_ + 1) return;
-        expect_next_ = false;
-        // A start element that noise has turned towards mark is still taken:
-        // only a clear mark there is a pause of the caller.
-        if (bit_metric(next + bit_len_) < kPauseMark * bit_energy_ && carried(next + bit_len_)) {
-            start_frame(next + kStartGain * (refine_edge(next, 1) - next));
-            return;
+    // Searching: the next start edge may come anywhere after the shortest
+    // stop element. Its score is the decision over the bit before less that
+    // over the bit after, 2 on a clean edge and falling off linearly within
+    // a bit either side; the search takes the best place near where the
+    // score first gets high and refines it once the start element is in.
+    const uint64_t at = i - uint64_t(bit_len_);
+    if (double(at) < earliest_) return;
+    const double score = decision(double(at)) - decision(now);
+    // Where the run predicts the start, the best place near it is taken
+    // unless it shows no edge at all (the caller paused).
+    if (predicted_) {
+        if (!tracking_ || score > best_score_) {
+            tracking_ = true;
+            best_score_ = score;
+            best_at_ = at;
         }
-    }
-    // Searching: the edge is first placed where the metric over the bit
-    // centred on it crosses from mark to space, and refined once the start
-    // element is in.
-    if (!candidate_) {
-        const uint64_t at = i - uint64_t(bit_len_ / 2);
-        if (double(at) >= earliest_ && metric_[(i - 1) & ring_mask_] > 0 &&
-            metric_[i & ring_mask_] <= 0 && metric_[at & ring_mask_] > 0) {
-            candidate_ = true;
-            cand_at_ = at;
+        if (double(at) < window_end_) return;
+        predicted_ = tracking_ = false;
+        if (quiet_blocks_ >= kGapBlocks) {
+            earliest_ = window_end_;
+        } else if (best_score_ >= kRunScore * typical_) {
+            // Near the prediction the edge is measured around the
+            // prediction, and the two are blended.
+            const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
+            const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
+            start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
+                            ? edge + kRunWeight * (predicted_at_ - edge)
+                            : edge);
+        } else if (quiet_blocks_ == 0 &&
+                   decision(predicted_at_ + period_) < kPauseMark * typical_) {
+            // No edge, but no clear mark either: the caller goes on through
+            // a fade, and the run keeps the frame where it was.
+            start_frame(predicted_at_);
+        } else {
+            earliest_ = window_end_;
         }
         return;
     }
-    if (i < cand_at_ + uint64_t(bit_len_) + 1) return;
-    candidate_ = false;
-    if (carried(double(cand_at_ + uint64_t(bit_len_))))
-        start_frame(refine_edge(double(cand_at_), 1));
-}
-
-// The caller's tones dropping away shut the squelch within two bits, before
-// the framing has made characters out of the noise that follows; the levels
-// still queued are dropped with them.
-void FskDemodulator::watch_carrier(double power) {
-    if (power < kLossRatio * carrier_) {
-        if (++loss_bits_ < kLossBits) return;
-        open_ = false;
-        q_head_ = q_tail_;
-        level_ = 1;
-        // The bins start afresh after the caller, not from the block
-        // that still holds the caller's last tones.
-        std::fill(bin_acc_.begin(), bin_acc_.end(), Complex(0));
-        std::fill(smoothed_.begin(), smoothed_.end(), 0.0);
-        block_pos_ = 0;
-        blocks_seen_ = 0;
-        drop_blocks_ = 0;
+    if (!tracking_) {
+        // The idle mark keeps the mark's level up to date, once a bit.
+        if (i >= next_idle_ && decision(now) > kPauseMark * typical_) {
+            learn_level(true, now);
+            typical_ += kTypicalGain * (decision(now) - typical_);
+            next_idle_ = i + uint64_t(bit_len_);
+        }
+        if (score < kStartScore * typical_ || quiet_blocks_ >= kGapBlocks) return;
+        tracking_ = true;
+        best_score_ = score;
+        best_at_ = at;
+        track_end_ = at + uint64_t(std::lround(kTrackBits * bit_len_));
         return;
     }
-    loss_bits_ = 0;
-    carrier_ += kCarrierSmooth * (power - carrier_);
+    if (score > best_score_) {
+        best_score_ = score;
+        best_at_ = at;
+    }
+    if (at < track_end_) return;
+    tracking_ = false;
+    // Noise in a long mark may score as an edge; a start element is a
+    // clear space.
+    if (decision(double(best_at_ + uint64_t(bit_len_))) < -kPauseMark * typical_)
+        start_frame(refine_edge(double(best_at_), 1));
 }
 
 void FskDemodulator::afc_step(Complex z) {
@@ -467,7 +551,6 @@ void FskDemodulator::set_bins() {
     std::fill(smoothed_.begin(), smoothed_.end(), 0.0);
     block_pos_ = 0;
     blocks_seen_ = 0;
-    drop_blocks_ = 0;
 }
 
 double FskDemodulator::bin_hz(double k) const {
@@ -484,31 +567,24 @@ double FskDemodulator::pair(const std::vector<double>& power, int k, int reach) 
 
 void FskDemodulator::afc_block() {
     const int used = 2 * bins_;
-    // The caller's tones in this block against the smoothed bins, over
-    // as many bins as its keying spreads them: a sudden fall is the caller
-    // gone.
+    // The caller's tones in this block, over as many bins as its keying
+    // spreads them: measured against the noise, not against the caller's
+    // own recent power, so that a fade is not taken for the caller gone.
     const int lock =
         std::clamp(int(std::lround((afc_hz_ + kAfcRange + margin_hz_) / kAfcBinHz)), 0, bins_ - 1);
     const int spread = int(std::lround(params_.baud / 2 / kAfcBinHz));
     for (int k = 0; k < used; ++k) block_power_[size_t(k)] = std::norm(bin_acc_[size_t(k)]);
     const double now_power = pair(block_power_, lock, spread);
-    drop_blocks_ =
-        open_ && now_power < kDropRatio * pair(smoothed_, lock, spread) ? drop_blocks_ + 1 : 0;
-    const bool dropped = drop_blocks_ >= kDropBlocks;
 
     // The first blocks are averaged evenly, so that young bins are no
     // noisier than settled ones.
-    const double weight = dropped ? 1.0 : std::max(smooth_, 1.0 / (blocks_seen_ + 1));
+    const double weight = std::max(smooth_, 1.0 / (blocks_seen_ + 1));
     for (int k = 0; k < used; ++k) {
         bin_phasor_[size_t(k)] /= std::abs(bin_phasor_[size_t(k)]);
         double& s = smoothed_[size_t(k)];
         s += weight * (block_power_[size_t(k)] - s);
         if (s < 1e-300) s = 0;
         bin_acc_[size_t(k)] = 0;
-    }
-    if (dropped) {
-        blocks_seen_ = 0;
-        drop_blocks_ = 0;
     }
     ++blocks_seen_;
 
@@ -531,6 +607,10 @@ void FskDemodulator::afc_block() {
     for (int k = first; k <= last; ++k)
         if (std::abs(k - at) > apart) other = std::max(other, pair(smoothed_, k, 0));
     const bool single = other < kSecondPair * best;
+    // A caller idles on mark and keys both tones; a lone tone where the
+    // pair's space should be is a station further off, its mark caught in
+    // the space's bins.
+    const bool has_mark = smoothed_[size_t(at)] >= kMarkShare * best;
     // The noise: the median bin near each of the best pair's tones. Keying
     // fills only a few bins beside the tones, and a narrow filter in the
     // receiver, which leaves bins further out quieter, does not count.
@@ -545,6 +625,8 @@ void FskDemodulator::afc_block() {
         noise += 0.5 * block_power_[size_t(n / 2)];
     }
     const double ratio = noise > floor_ ? best / (2 * noise) : 0;
+    const double caller_noise = 2 * (2 * spread + 1) * std::max(noise, floor_);
+    const bool present = now_power > kPresentRatio * caller_noise;
 
     double frac = 0;
     if (at > first && at < last) {
@@ -560,20 +642,32 @@ void FskDemodulator::afc_block() {
         kOpenRatio * std::pow(double(kWarmupBlocks) / std::min(blocks_seen_, kWarmupBlocks), 1.5);
     double afc = afc_hz_;
     if (!open_) {
-        if (blocks_seen_ >= 2 && single && ratio > needed) {
+        if (blocks_seen_ >= 2 && single && has_mark && ratio > needed) {
             open_ = true;
-            carrier_ = std::norm(mark_.bit.sum()) + std::norm(space_.bit.sum());
-            loss_bits_ = 0;
+            quiet_blocks_ = 0;
+            // What the framing learnt from the noise before is no guide, but
+            // a frame it found on the caller's tones goes on.
+            forget_caller();
             afc = estimate;
             far_blocks_ = 0;
         } else {
             afc -= home_ * afc;
         }
-    } else if (dropped || (warm && ratio < kCloseRatio)) {
-        open_ = false;
-    } else if (warm) {
+    } else if (!present || (warm && ratio < kCloseRatio)) {
+        // A fade or the caller gone: no new frame starts after a few blocks,
+        // and the squelch holds, the line at mark, for as long as a deep
+        // fade lasts.
+        if (++quiet_blocks_ >= int(std::lround(kHangSeconds / kAfcBlock))) {
+            open_ = false;
+            quiet_blocks_ = 0;
+            q_head_ = q_tail_;
+            level_ = 1;
+            reset_framing();
+        }
+    } else {
+        quiet_blocks_ = 0;
         // The caller moved further than the fine tracking follows.
-        far_blocks_ = std::abs(estimate - afc) > kReacquireHz ? far_blocks_ + 1 : 0;
+        far_blocks_ = warm && std::abs(estimate - afc) > kReacquireHz ? far_blocks_ + 1 : 0;
         if (far_blocks_ >= kReacquireBlocks) {
             afc = estimate;
             far_blocks_ = 0;

@@ -2,12 +2,14 @@
 // signal input out (1 mark, 0 space), one level for every sample.
 //
 // The demodulator does more than tell the tones apart: it finds each
-// character's start element, judges every element over exactly its own
-// bit time and sends out a clean, regenerated copy of the character a fixed
-// time later, so that the station's receiver, which only sees the hard
-// level, gets the full benefit of a filter matched to the bit. It owns the
-// front end (band filter and decimation), the two tone correlators, the
-// framing and timing state, the queue of level changes still to be sent,
+// character's start element, whatever stop length the caller sends, judges
+// every element over exactly its own bit time (at the caller's own speed,
+// and against the levels of mark and space each) and sends out a clean,
+// regenerated copy of the character a fixed time later, so that the
+// station's receiver, which only sees the hard level, gets the full benefit
+// of a filter matched to the bit. It owns the front end (band filter and
+// decimation), the two tone correlators, the framing and timing state, the
+// usual levels of the tones, the queue of level changes still to be sent,
 // the frequency bins that find the caller's frequency (AFC) and the squelch.
 //
 // process() runs in the real-time capture thread: it allocates nothing,
@@ -43,7 +45,9 @@ class FskDemodulator {
     // Re-matches the filters to a new speed of the line; keeps AFC and
     // squelch state.
     void set_baud(double baud);
-    // Whether a carrier is heard: while not, every level is 0.
+    // Whether a carrier is heard: while not, every level is 0. It stays
+    // open through a fade into the noise (the line at mark) for a little
+    // over two seconds.
     bool squelch_open() const { return open_; }
     // The AFC's current estimate of how far the caller is off the nominal
     // tones, in Hz (both tones move together).
@@ -96,11 +100,20 @@ class FskDemodulator {
     void frame_step(uint64_t i);
     // A frame begins at decimated sample start: its start element is queued.
     void start_frame(double start);
-    // While the squelch is open, once a bit: shuts it when the power over a
-    // bit has stayed far below the caller's usual power for a few bits
-    // (dropping the queued levels and starting the bins afresh), else
-    // follows that usual power.
-    void watch_carrier(double power);
+    // The element decision over the bit ending at decimated sample `end`:
+    // above 0 mark, below 0 space, about +-1 for a clean element; each
+    // tone's amplitude is weighed against its own usual level, so that one
+    // tone fading does not turn the decisions towards the other.
+    double decision(double end) const;
+    // Moves the usual level of the judged tone (mark or not) towards the
+    // amplitude it had over the bit ending at `end`, the other one a little
+    // towards it.
+    void learn_level(bool mark, double end);
+    // Empties the framing and forgets the caller.
+    void reset_framing();
+    // Forgets what was learnt of the caller: its levels, its run, its bit
+    // (back to nominal).
+    void forget_caller();
     // Takes one decimated sample into the AFC bins; runs afc_block at the end
     // of each block.
     void afc_step(Complex z);
@@ -119,12 +132,6 @@ class FskDemodulator {
     // Queues the level from decimated sample start on, at its output moment;
     // dropped when the queue is full.
     void push_event(double start, uint8_t level);
-    // Mark energy less space energy over the bit ending at end.
-    double bit_metric(double end) const;
-    // Whether the bit ending at decimated sample `end` holds the caller's
-    // power (always while the squelch is shut), so that noise after the
-    // caller stopped is not taken for a start element.
-    bool carried(double end) const;
     // The last decimated sample of the tone before the tone change near
     // `edge` (sign +1 from mark to space, -1 back), found from the samples
     // around it to within a few samples.
@@ -150,9 +157,9 @@ class FskDemodulator {
     int group_delay_;                     // the low-pass filter's delay, in input samples
 
     // Correlators and the history of their outputs, one entry a decimated sample.
-    Tone mark_, space_;           // the two correlators
-    std::vector<double> metric_;  // mark energy less space energy over the bit ending there
-    std::vector<double> power_;   // the two energies together
+    Tone mark_, space_;         // the two correlators
+    std::vector<float> amp_m_;  // the mark tone's amplitude over the bit ending there
+    std::vector<float> amp_s_;  // the space tone's
     std::vector<std::complex<float>> turned_m_;  // the sample turned down by each tone
     std::vector<std::complex<float>> turned_s_;
     uint64_t ring_mask_;    // the histories' size less 1 (a power of two)
@@ -165,13 +172,23 @@ class FskDemodulator {
     int bit_ = 0;                 // the element to judge next; element 0 is the start
     int bits_[7] = {};            // the elements judged, 1 mark
     double start_ = 0;            // the frame's start, in decimated samples
+    double period_ = 1;           // the caller's bit, in decimated samples, as its edges tell
     bool stop_due_ = false;       // the stop element is still to be judged
     bool holding_space_ = false;  // a space went on through the stop element
-    bool expect_next_ = false;    // the next frame's start is looked for right after this one
     double earliest_ = 0;         // where the search may first place a start edge
-    bool candidate_ = false;      // the search has placed a start edge, still to be confirmed
-    uint64_t cand_at_ = 0;        // the decimated sample it was placed at
-    double bit_energy_ = 0;       // the typical size of a judged element's metric
+    bool tracking_ = false;       // a start edge is near: the search seeks its best place
+    double best_score_ = 0;       // the best score of a start edge there so far
+    uint64_t best_at_ = 0;        // and where it lies
+    uint64_t track_end_ = 0;      // the last place the search looks at
+    double last_start_ = 0;       // the last frame's start
+    double run_len_ = 0;          // from start to start in the caller's run, 0 while unknown
+    bool predicted_ = false;      // the search looks near where the run puts the next start
+    double predicted_at_ = 0;     // that place
+    double window_end_ = 0;       // and the last place it looks at there
+    uint64_t next_idle_ = 0;      // where the next idle mark may teach the mark's level
+    double level_m_ = 0;          // the usual amplitude of a mark element, 0 while unknown
+    double level_s_ = 0;          // of a space element
+    double typical_ = 1;          // the usual size of a decision, 1 on a clean signal
     int pending_edge_ = -1;       // the boundary whose timing waits to be measured
     int64_t delay_ = 0;           // the fixed delay from input to output, in input samples
 
@@ -191,15 +208,13 @@ class FskDemodulator {
     int block_len_;                    // decimated samples of one block
     int block_pos_ = 0;                // of them taken into this block
     int blocks_seen_ = 0;              // blocks smoothed since the bins started afresh
-    int drop_blocks_ = 0;              // blocks in a row with the caller's power fallen away
+    int quiet_blocks_ = 0;             // blocks in a row without the caller above the noise
     int far_blocks_ = 0;               // blocks in a row with the caller far from the AFC offset
     double smooth_, home_;  // per block: the bins' smoothing, the offset's drift home while shut
     double floor_;          // a bin's power below which it counts as silence
     double afc_hz_ = 0;
     Complex fine_acc_ = 0;  // this frame's phase turns from element to element
     Complex last_sum_ = 0;  // the last judged element's tone over its bit
-    double carrier_ = 0;    // the caller's usual power over a bit, while open
-    int loss_bits_ = 0;     // bits in a row far below the caller's usual power
     bool open_ = false;     // the squelch is open
 };
 

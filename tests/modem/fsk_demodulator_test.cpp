@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "modem/afsk_modulator.h"
@@ -28,10 +30,10 @@ struct Keyed {
 };
 
 // Frames of start, five data bits (the code's first bit the most
-// significant) and 1.5 stop bits after `lead` seconds of mark, with `tail`
+// significant) and `stop` stop bits after `lead` seconds of mark, with `tail`
 // seconds of mark after them; `offset` moves both tones.
 Keyed rtty(const FskParams& p, const std::vector<int>& codes, double lead = 0.6, double tail = 0.3,
-           double offset = 0, double amplitude = 0.5) {
+           double offset = 0, double amplitude = 0.5, double stop = 1.5) {
     AfskModulator mod(p.sample_rate, p.mark_hz + offset, p.space_hz + offset, amplitude);
     Keyed k;
     double bits = 0;
@@ -48,7 +50,7 @@ Keyed rtty(const FskParams& p, const std::vector<int>& codes, double lead = 0.6,
     for (int code : codes) {
         element(true, 0, 1);
         for (int b = 4; b >= 0; --b) element(true, (code >> b) & 1, 1);
-        element(true, 1, 1.5);
+        element(true, 1, stop);
     }
     element(true, 1, tail * p.baud);
     element(false, 1, 0.1 * p.baud);
@@ -72,6 +74,22 @@ void add_noise(std::vector<float>& audio, double sd, unsigned seed) {
 // The noise for an SNR in 3 kHz against a tone of amplitude `amplitude`.
 double noise_sd(double snr_db, double amplitude, double rate) {
     return std::sqrt(amplitude * amplitude / 2 / std::pow(10, snr_db / 10) * (rate / 2) / 3000);
+}
+
+// The codes a receiver that samples the middle of each element at the
+// nominal speed reads from the regenerated levels.
+std::vector<int> read_codes(const std::vector<uint8_t>& out, const FskParams& p) {
+    const double bit = p.sample_rate / p.baud;
+    const auto at = [&](size_t start, double bits) { return out[start + size_t(bits * bit)]; };
+    std::vector<int> codes;
+    for (size_t i = 1; i + size_t(6 * bit) < out.size(); ++i) {
+        if (out[i - 1] != 1 || out[i] != 0 || at(i, 0.5) != 0) continue;
+        int code = 0;
+        for (int b = 1; b <= 5; ++b) code = code * 2 + at(i, b + 0.5);
+        codes.push_back(code);
+        i += size_t(5.5 * bit);
+    }
+    return codes;
 }
 
 // Samples where the output differs from the keyed level `delay` earlier,
@@ -189,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, NoCaller,
 // character, then noise again.
 class CallerInNoise : public ::testing::Test {
   protected:
-    void run(double offset, double snr_db, double amplitude = 0.5) {
+    void run(double offset, double snr_db, double amplitude = 0.5, double noise_after = 1) {
         const Keyed call = rtty(p_, kText, 0.5, 0.2, offset, amplitude);
         before_ = size_t(1.5 * p_.sample_rate);
         k_.level.assign(before_, -1);
@@ -197,7 +215,7 @@ class CallerInNoise : public ::testing::Test {
         k_.audio.insert(k_.audio.end(), call.audio.begin(), call.audio.end());
         k_.level.insert(k_.level.end(), call.level.begin(), call.level.end());
         after_ = k_.audio.size();
-        k_.audio.resize(after_ + size_t(p_.sample_rate), 0.0f);
+        k_.audio.resize(after_ + size_t(noise_after * p_.sample_rate), 0.0f);
         k_.level.resize(k_.audio.size(), -1);
         add_noise(k_.audio, noise_sd(snr_db, amplitude, p_.sample_rate), 11);
         FskDemodulator d(p_);
@@ -226,13 +244,18 @@ class CallerInNoise : public ::testing::Test {
     int delay_ = 0;
 };
 
-TEST_F(CallerInNoise, OpensOnTheIdleMarkAndClosesSoonAfterTheCaller) {
-    run(0, 0);
+// The squelch holds through as long a fade as HF brings, but the noise after
+// the caller makes no characters: the line stays at mark until it shuts.
+TEST_F(CallerInNoise, OpensOnTheIdleMarkAndAfterTheCallerHoldsMarkUntilItCloses) {
+    run(0, 0, 0.5, 3.5);
     ASSERT_GT(opened_, before_);  // not on the noise before
     EXPECT_LT(seconds(opened_ - before_), 0.3);
-    ASSERT_GT(closed_, 0u);
-    EXPECT_LT(seconds(closed_ - after_), 0.5);
+    ASSERT_GT(closed_, after_);
+    EXPECT_GT(seconds(closed_ - after_), 2.0);
+    EXPECT_LT(seconds(closed_ - after_), 2.7);
     EXPECT_EQ(wrong(), 0);
+    for (size_t i = after_ + size_t(delay_); i < closed_ - 48; ++i) ASSERT_EQ(out_[i], 1) << i;
+    for (size_t i = closed_; i < out_.size(); ++i) ASSERT_EQ(out_[i], 0) << i;
 }
 
 TEST_F(CallerInNoise, FindsACallerFortyHertzOff) {
@@ -302,6 +325,143 @@ TEST(FskDemodulator, ASpaceLongerThanACharacterStaysSpace) {
     EXPECT_EQ(at(0.55), 1);
     for (double t = 0.61; t < 1.09; t += 0.01) EXPECT_EQ(at(t), 0) << t;
     EXPECT_EQ(at(1.15), 1);
+}
+
+// Every code, then the usual text.
+std::vector<int> every_code() {
+    std::vector<int> codes;
+    for (int c = 0; c < 32; ++c) codes.push_back((c * 13 + 5) % 32);
+    codes.insert(codes.end(), kText.begin(), kText.end());
+    return codes;
+}
+
+// A caller at `baud`, sending `stop` stop elements (more than 2: idle mark
+// between the characters) with a clock `clock` off (0.05: 5 % fast).
+struct Caller {
+    double baud, stop, clock;
+};
+
+class AnyCaller : public ::testing::TestWithParam<Caller> {};
+
+TEST_P(AnyCaller, EveryCharacterComesThrough) {
+    const Caller c = GetParam();
+    FskParams p;
+    p.baud = c.baud;
+    FskParams sent = p;
+    sent.baud = c.baud * (1 + c.clock);
+    const Keyed k = rtty(sent, every_code(), 0.6, 0.3, 0, 0.5, c.stop);
+    FskDemodulator d(p);
+    EXPECT_EQ(read_codes(demodulate(d, k.audio), p), every_code());
+}
+
+std::vector<Caller> stops_and_speeds() {
+    std::vector<Caller> callers;
+    for (double baud : {45.45, 50.0, 75.0, 100.0})
+        for (double stop : {1.0, 1.25, 1.5, 1.75, 2.0, 4.0}) callers.push_back({baud, stop, 0});
+    return callers;
+}
+
+std::vector<Caller> clocks_and_speeds() {
+    std::vector<Caller> callers;
+    for (double baud : {45.45, 50.0, 75.0, 100.0})
+        for (double clock : {-0.05, -0.03, 0.03, 0.05})
+            for (double stop : {1.0, 1.5, 2.0}) callers.push_back({baud, stop, clock});
+    return callers;
+}
+
+std::string caller_name(const ::testing::TestParamInfo<Caller>& info) {
+    const auto tenths = [](double v) { return std::to_string(int(std::lround(v * 100))); };
+    const Caller& c = info.param;
+    return "baud" + tenths(c.baud) + "_stop" + tenths(c.stop) + (c.clock < 0 ? "_slow" : "_fast") +
+           tenths(std::abs(c.clock));
+}
+
+INSTANTIATE_TEST_SUITE_P(StopLengths, AnyCaller, ::testing::ValuesIn(stops_and_speeds()),
+                         caller_name);
+INSTANTIATE_TEST_SUITE_P(ClockErrors, AnyCaller, ::testing::ValuesIn(clocks_and_speeds()),
+                         caller_name);
+
+// Ten minutes of noise, at a low rate to keep the test quick: at most one
+// character.
+TEST(FskDemodulator, TenMinutesOfNoiseMakeAtMostOneCharacter) {
+    FskParams p;
+    p.sample_rate = 8000;
+    p.mark_hz = 1275;
+    p.space_hz = 1445;
+    FskDemodulator d(p);
+    std::mt19937 rng(5);
+    std::normal_distribution<double> noise(0, 0.3);
+    std::vector<float> audio(size_t(60 * p.sample_rate));
+    size_t characters = 0;
+    for (int minute = 0; minute < 10; ++minute) {
+        for (auto& v : audio) v = float(noise(rng));
+        characters += read_codes(demodulate(d, audio), p).size();
+    }
+    EXPECT_LE(characters, 1u);
+}
+
+// Bad recordings of a caller: what it sent still comes through.
+struct Spoilt {
+    const char* name;
+    void (*spoil)(std::vector<float>& audio, double rate);
+};
+
+class SpoiltCaller : public ::testing::TestWithParam<Spoilt> {};
+
+TEST_P(SpoiltCaller, EveryCharacterComesThrough) {
+    FskParams p;
+    Keyed k = rtty(p, every_code());
+    GetParam().spoil(k.audio, p.sample_rate);
+    FskDemodulator d(p);
+    EXPECT_EQ(read_codes(demodulate(d, k.audio), p), every_code());
+}
+
+void clipped_with_dc_and_hum(std::vector<float>& audio, double rate) {
+    for (size_t i = 0; i < audio.size(); ++i) {
+        const double v = audio[i] + 0.3 + 0.3 * std::sin(2 * M_PI * 50 * double(i) / rate);
+        audio[i] = float(std::clamp(v, -0.4, 0.4));
+    }
+}
+void weaker_station_200_hz_above(std::vector<float>& audio, double rate) {
+    FskParams other;
+    other.sample_rate = rate;
+    other.mark_hz += 200;
+    other.space_hz += 200;
+    // 10 dB weaker: its mark lies 30 Hz from the caller's space.
+    const Keyed k = rtty(other, {3, 25, 14, 9, 1, 12, 24, 7, 30, 2, 17, 5}, 0.3, 0.2, 0, 0.16);
+    for (size_t i = 0; i < audio.size(); ++i) audio[i] += k.audio[i % k.audio.size()];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Recordings, SpoiltCaller,
+    ::testing::Values(Spoilt{"clipped_with_dc_and_hum", clipped_with_dc_and_hum},
+                      Spoilt{"weaker_station_200_hz_above", weaker_station_200_hz_above}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A station 200 Hz off the tones, beyond what the AFC follows, is not the
+// caller: the squelch stays shut.
+TEST(FskDemodulator, AStationBeyondTheAfcKeepsTheSquelchShut) {
+    FskParams p;
+    const Keyed k = rtty(p, every_code(), 0.6, 0.3, 200);
+    FskDemodulator d(p);
+    const auto out = demodulate(d, k.audio);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 1), 0);
+}
+
+// The receiver is tuned in while a caller is in the middle of a character:
+// once the squelch has opened, which takes a few characters, and the frame
+// it opened in (half of it was still space to the station) has passed,
+// everything comes through.
+TEST(FskDemodulator, ACarrierStartingMidCharacterLosesOnlyTheCharactersBeforeTheSquelchOpens) {
+    FskParams p;
+    const Keyed k = rtty(p, every_code(), 0, 0.3);
+    const std::vector<float> cut(k.audio.begin() + long(3.4 * p.sample_rate / p.baud),
+                                 k.audio.end());
+    FskDemodulator d(p);
+    const auto codes = read_codes(demodulate(d, cut), p);
+    const auto all = every_code();
+    ASSERT_GE(codes.size(), all.size() - 5);
+    EXPECT_TRUE(std::equal(codes.begin() + 1, codes.end(), all.end() - long(codes.size() - 1)));
 }
 
 }  // namespace
