@@ -41,8 +41,8 @@ class SimLine : public TimeListener {
     // false (with a message) when a file cannot be created.
     bool open(const Scenario& scenario, const SimOutputs& outputs, const Screen* screen,
               std::string* error);
-    // closes the output files and gives the files back to the back end that
-    // was installed when the line was made
+    // Closes the output files and installs again the files back end that
+    // was installed when the line was made.
     ~SimLine() override;
 
     // The level on the signal input at station time t (t never goes back).
