@@ -25,6 +25,7 @@
 #include "mailbox/store_check.h"
 #include "platform/cp866.h"
 #include "platform/linux/air_line.h"
+#include "platform/linux/linux_files.h"
 #include "platform/linux/ptt_line.h"
 #include "platform/linux/real_timing.h"
 #include "platform/linux/serial_port.h"
@@ -482,6 +483,9 @@ int run_simulated(const Options& o) {
 // store check, the shared air, the sound card, a serial port or a
 // scenario. A station holds its directory's lock while it runs.
 int main(int argc, char** argv) {
+    // The real disk under every DOS file, --check and --init included.
+    static platform::LinuxFiles disk;
+    platform::set_files(&disk);
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);

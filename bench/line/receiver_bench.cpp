@@ -49,6 +49,7 @@
 #include "line/settings.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/mailbox_screen.h"
+#include "platform/linux/linux_files.h"
 #include "platform/machine.h"
 #include "platform/port.h"
 #include "platform/system.h"
@@ -319,6 +320,8 @@ double idle_hour() {
 }  // namespace
 
 int main() {
+    platform::LinuxFiles disk;
+    platform::set_files(&disk);
     const double start = wall_s_now();
     const std::string text = make_text();
     std::printf("vernibox receiver bench: character error rate in %% of %d characters\n",

@@ -20,6 +20,7 @@
 #include "line/port_lines.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
+#include "platform/linux/linux_files.h"
 #include "platform/linux/real_timing.h"
 #include "platform/machine.h"
 #include "platform/port.h"
@@ -151,6 +152,8 @@ bool report_speed(int step, RecordingPort& port) {
 }  // namespace
 
 int main() {
+    platform::LinuxFiles disk;
+    platform::set_files(&disk);
     platform::Scenario sc;
     std::string error;
     platform::SimLine line;

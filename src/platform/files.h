@@ -1,6 +1,7 @@
 // The files seam: the few descriptor calls that DOS files (dos_file.h) are
 // made of, behind one interface, so that tests and scenarios can put a disk
-// that fails under the station. The real back end is the Linux file system;
+// that fails under the station. The real back end is the Linux file system
+// (platform/linux/linux_files.h), which the program installs at its start;
 // the fault back end (fault_files.h) wraps another one. Owns the choice of
 // the back end that every DOS file uses.
 #pragma once
@@ -41,26 +42,11 @@ class Files {
     virtual int rename(const char* from, const char* to) = 0;
 };
 
-// The Linux file system.
-class LinuxFiles : public Files {
-  public:
-    int open(const char* path, OpenFlags flags) override;
-    int stat(int fd, int64_t* size, bool* directory) override;
-    long read_at(int fd, void* buffer, size_t n, int64_t offset) override;
-    long write_at(int fd, const void* buffer, size_t n, int64_t offset) override;
-    int sync(int fd) override;
-    int close(int fd) override;
-    int remove(const char* path) override;
-    int rename(const char* from, const char* to) override;
-};
-
-// The back end of every DOS file opened from now on: the Linux file system
-// until set_files is given another one.
+// The back end of every DOS file opened from now on. With none installed it
+// ends the process with a message: the program's start forgot to install one.
 Files& files();
-// Makes files the back end (nullptr: the Linux file system again). Files
-// already open keep the back end they were opened with.
+// Makes files the back end (nullptr: none). Files already open keep the
+// back end they were opened with.
 void set_files(Files* files);
-// The Linux file system, for back ends that wrap it.
-Files& linux_files();
 
 }  // namespace platform

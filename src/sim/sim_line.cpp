@@ -93,7 +93,7 @@ bool SimLine::open(const Scenario& scenario, const SimOutputs& outputs, const Sc
 }
 
 SimLine::~SimLine() {
-    if (&files() == &disk_) set_files(nullptr);
+    if (&files() == &disk_) set_files(&wrapped_);
     if (tx_fd_ >= 0) ::close(tx_fd_);
     if (trace_fd_ >= 0) ::close(trace_fd_);
     if (screen_fd_ >= 0) ::close(screen_fd_);

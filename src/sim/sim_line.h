@@ -29,6 +29,7 @@ struct SimOutputs {
     std::string tx_path;      // empty: the keyed text is not decoded
 };
 
+// Made while a files back end is installed: the line's disk wraps that one.
 class SimLine : public TimeListener {
   public:
     // A transmission that brings the remote carrier up holds mark this long
@@ -41,7 +42,9 @@ class SimLine : public TimeListener {
     // false (with a message) when a file cannot be created.
     bool open(const Scenario& scenario, const SimOutputs& outputs, const Screen* screen,
               std::string* error);
-    ~SimLine() override;  // closes the output files and gives the files back to Linux
+    // Closes the output files and installs again the files back end that
+    // was installed when the line was made.
+    ~SimLine() override;
 
     // The level on the signal input at station time t (t never goes back).
     int level(int64_t t);
@@ -102,9 +105,12 @@ class SimLine : public TimeListener {
     uint8_t control_ = 0;             // the modem control value written last
     int64_t unkeyed_since_ = 0;       // RTS went off here (while it is off)
     TxDecoder tx_;                    // decodes the station's keyed text
+    // The back end installed when the line was made, which its disk wraps
+    // and which is installed again when the line goes.
+    Files& wrapped_ = files();
     // The station's files: every write fails with ENOSPC while a scenario has
     // filled the disk.
-    FaultFiles disk_{linux_files()};
+    FaultFiles disk_{wrapped_};
     // The register each remote transmission leaves behind, from its end on.
     struct RemoteShift {
         int64_t t;  // when the transmission ends

@@ -1,7 +1,8 @@
-// What every fuzz target does once at its start: leave libFuzzer's and the
-// sanitizer's signal handlers in place, keep the inputs that crash where
-// the fuzzer was started, and make the scratch station directory that the
-// targets run inside (removed when the fuzzer ends).
+// What every fuzz target does once at its start: put the real disk under
+// the station's files, leave libFuzzer's and the sanitizer's signal handlers
+// in place, keep the inputs that crash where the fuzzer was started, and
+// make the scratch station directory that the targets run inside (removed
+// when the fuzzer ends).
 #pragma once
 
 #include <csignal>
@@ -12,9 +13,17 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/linux_files.h"
 #include "platform/machine.h"
 
 namespace fuzz {
+
+// Installs the Linux file system as the files back end, for the whole run,
+// as the program does at its start.
+inline void use_the_real_disk() {
+    static platform::LinuxFiles disk;
+    platform::set_files(&disk);
+}
 
 // The machine arms handlers for fatal signals the first time it is
 // installed, to release the keying lines. Here they would end the process

@@ -79,6 +79,7 @@ void receive(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz::use_the_real_disk();
     fuzz::keep_the_fuzzers_handlers();
     return 0;
 }

@@ -133,6 +133,7 @@ void run(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    fuzz::use_the_real_disk();
     fuzz::keep_the_fuzzers_handlers();
 
     std::string error;

@@ -31,7 +31,7 @@ class FaultFilesTest : public ::testing::Test {
         set_files(&disk_);
     }
     void TearDown() override {
-        set_files(nullptr);
+        set_files(&real_);
         ASSERT_EQ(chdir(old_cwd_), 0);
         std::filesystem::remove_all(dir_);
     }
@@ -49,7 +49,8 @@ class FaultFilesTest : public ::testing::Test {
         return put && closed;
     }
 
-    FaultFiles disk_{linux_files()};
+    Files& real_ = files();  // the real disk, which the test main installed
+    FaultFiles disk_{real_};
     char old_cwd_[PATH_MAX];
     std::string dir_;
 };
