@@ -312,21 +312,29 @@ void Soak::learn(const std::string& tx, const std::vector<std::string>& callers,
         fail("served " + std::to_string(greeted.size()) + " of " + std::to_string(callers.size()) +
              " callers");
 
-    // connect.log: only callers who called, in order.
+    // connect.log: only callers who called, in order. The line is written
+    // before the greeting, so a kill may come between them: then one line
+    // after the greetings may name a caller who called after the last one
+    // greeted.
     const std::string log = slurp(dir_ + "/connect.log");
     std::istringstream lines(log.substr(std::min(log_seen_, log.size())));
     log_seen_ = log.size();
     size_t next = 0;
+    bool cut_greeting = false;
     for (std::string line; std::getline(lines, line);) {
         const size_t c = line.find("*** CONNECTED");
         if (c == std::string::npos) continue;
         const size_t arrow = line.find("---> ", c);
         const std::string who = arrow == std::string::npos ? "" : word_at(line, arrow + 5);
         while (next < greeted.size() && greeted[next] != who) ++next;
-        if (next == greeted.size())
-            fail("connect.log names " + who + ", who was not greeted");
-        else
+        if (next < greeted.size()) {
             ++next;
+        } else if (killed && !cut_greeting &&
+                   std::find(callers.begin() + long(called), callers.end(), who) != callers.end()) {
+            cut_greeting = true;
+        } else {
+            fail("connect.log names " + who + ", who was not greeted");
+        }
     }
 
     // Entries: the title echoed, then the report that it was saved.
