@@ -8,8 +8,8 @@ JOBS       := $(shell nproc 2>/dev/null || echo 2)
 MODEM_BENCH :=
 DEMO_DIR   := demo
 # What the day-long soak of `make bench` adds to kills and noise: a disk
-# that fills (--disk); --hostile adds callers who vanish and strangers' calls.
-SOAK_FAULTS := --disk
+# that fills (--disk), callers who vanish and strangers' calls (--hostile).
+SOAK_FAULTS := --disk --hostile
 
 .PHONY: all deps build run test test-plain test-sanitize fuzz bench clean
 

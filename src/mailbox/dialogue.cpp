@@ -126,7 +126,7 @@ Heard await_command() {
     Heard heard = Heard::command;
     while (fl_etap2 != 1) {
         as_rcve3();
-        if (another_caller()) {
+        if (another_caller(false)) {
             dialogue::state.new_call = 0;
             heard = Heard::new_call;
             break;
@@ -219,12 +219,12 @@ void notify(const char* text) {
     if (get_dcd()) line_tx(text);
 }
 
-bool another_caller() {
+bool another_caller(bool anew) {
     if (fl_call != 1) return false;
     fl_call = 0;
     const text_transport::State& t = text_transport::state;
     if (std::strcmp(t.w_called, my_call) != 0 || t.w_caller[0] == 0 ||
-        std::strcmp(t.w_caller, callsign) == 0)
+        (!anew && std::strcmp(t.w_caller, callsign) == 0))
         return false;
     dialogue::state.new_call = 1;
     return true;

@@ -124,9 +124,11 @@ void read_and_send_tests();
 // within time_out seconds (a console opened meanwhile not counted).
 bool receive_command();
 // Whether the call watch has heard a whole call to this mailbox from a
-// station other than the one served; clears fl_call, and when true sets
-// dialogue::state.new_call, so that the dialogue hands over to that station.
-bool another_caller();
+// station other than the one served, or with anew from the one served too
+// (he has called again after his signal was lost); clears fl_call, and when
+// true sets dialogue::state.new_call, so that the dialogue hands over to
+// that station.
+bool another_caller(bool anew);
 
 // The connection log of the station directory.
 constexpr const char* kConnectionLog = "connect.log";

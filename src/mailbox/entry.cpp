@@ -27,7 +27,11 @@
 // who has gone in the middle and is followed by another station calling
 // this mailbox: the entry ends there, unsaved, with no farewell over the
 // new call, and the dialogue hands over to the new caller, so that his
-// call and commands never become the text of the old caller's message.
+// call and commands never become the text of the old caller's message. The
+// same holds for the caller himself when, after his signal was lost, he
+// calls this mailbox again: he has lost the dialogue and starts a new one,
+// whose commands are not this message's text. While his signal stays, a
+// call in his text is only text (a message may quote one).
 //
 // A bulletin entered as S with the bulletin mark has no type letter of its
 // own; it is stored with B, since a zero type would make its slot read as
@@ -131,10 +135,11 @@ bool receive_text() {
     c_string();
     rx_deadline = entry::state.time1 + time_out + 1;
     while (fl_etap0 != 1) {
+        if (!get_dcd()) entry::state.signal_lost = 1;
         as_rcve3();
         // A caller who has gone may be followed by another station calling:
         // its call is not the text, and the dialogue is handed over to it.
-        if (another_caller()) {
+        if (another_caller(entry::state.signal_lost == 1)) {
             rx_deadline = 0;
             return false;
         }
@@ -167,6 +172,7 @@ bool take_subject() {
         getkeys();
         for (int i = 0; i < 40 && str[i]; ++i) subject[i] = str[i] == 0x1A ? ' ' : str[i];
     } else {
+        entry::state.signal_lost = 0;
         if (!receive_text()) return false;
         take_received(subject, 40);
         sleep_s(2);

@@ -21,6 +21,10 @@ struct State {
     // hold until it is stored: a console opened in the middle of it numbers
     // its own entry after them. 0 when none is in progress (send).
     int16_t taken_msg = 0, taken_bull = 0, taken_bid = 0;
+    // 1: the caller's signal was gone at some moment of the entry, so that
+    // his own call to this mailbox afterwards is a new call, not his text
+    // (receive_text; cleared when the subject is asked for on the air).
+    int16_t signal_lost = 0;
 };
 extern State state;
 // Puts every field back to its start value.

@@ -187,40 +187,68 @@ TEST(Callers, AStationCallingDuringAQuietDialogueIsServedAsItself) {
 }
 
 TEST(Callers, AStationCallingDuringAnEntryIsNotTakenForItsText) {
-    // QQ4JKL goes after the subject of his message; QQ1ABC calls a hundred
-    // seconds later and leaves a message of his own. QQ1ABC's call and
-    // commands are not QQ4JKL's text: the entry ends unsaved, and QQ1ABC is
-    // greeted and served as himself.
+    // QQ4JKL goes after the subject of his message; a hundred seconds later
+    // QQ1ABC, or QQ4JKL himself calling again, calls and leaves a message.
+    // That call and its commands are not the first message's text: the
+    // entry ends unsaved, and the caller is greeted and served as himself.
+    for (const std::string call : {"QQ1ABC", "QQ4JKL"}) {
+        const test::StationRun run = test::run_station(
+            "clock 2026-03-01 12:00:00\n"
+            "send \"RYRYRY QQ0QQ QQ0QQ DE QQ4JKL \"\n"
+            "quiet 4 send \"CMD SP QQ6PRS\\r\"\n"
+            "quiet 4 send \"\\r\\nT1=\"\n"
+            "quiet 3 carrier off\n"
+            "quiet 100 send \"RYRYRY QQ0QQ QQ0QQ DE " +
+            call +
+            " \"\n"
+            "quiet 4 send \"CMD SP QQ3GHI\\r\"\n"
+            "quiet 4 send \"\\r\\nT2=\"\n"
+            "quiet 4 send \"\\r\\nHELLO=\"\n"
+            "quiet 4 send \"\\r\\n/EX=\"\n"
+            "quiet 4 send \"CMD B\\r\"\n"
+            "quiet 30 end\n");
+        ASSERT_EQ(run.status, 3) << call << run.error_output;
+        const std::string tx = keyed(run);
+        const std::string greeting = test::heard("\n  Привет, " + call + "... ");
+        EXPECT_EQ(count(tx, greeting), call == "QQ4JKL" ? 2u : 1u) << call << tx;
+        EXPECT_NE(tx.find(test::heard("Сообщение A1 сохранено для QQ3GHI.")), std::string::npos)
+            << call << tx;
+        EXPECT_EQ(tx.find(test::heard("QQ6PRS.")), std::string::npos) << call << tx;
+        EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                      "  *** CONNECTED с ---> QQ4JKL, на порту 1.",
+                                      "  *** DISCONNECTED c QQ4JKL, на порту 1.",
+                                      "  *** CONNECTED с ---> " + call + ", на порту 1.",
+                                      "  *** DISCONNECTED c " + call + ", на порту 1.",
+                                  }))
+            << call << run.file("connect.log");
+        EXPECT_EQ(run.file("FILES/mail.hdr").substr(80, 23), "  1PNQQ3GHI      " + call);
+        const std::string body = run.file("MAIL/MSG1.MAI");
+        EXPECT_NE(body.find("\r\nHELLO \r\n" + call + " @ QQ0QQ\r\n"), std::string::npos)
+            << call << body;
+        EXPECT_EQ(body.find("RYRYRY"), std::string::npos) << call << body;
+        EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n") << call;
+    }
+}
+
+TEST(Callers, ACallInTheTextOfACallerWhoStaysIsText) {
+    // QQ4JKL's signal never goes, and his message quotes a call of his to
+    // this mailbox: it is his text, and the message is saved with it.
     const test::StationRun run = test::run_station(
         "clock 2026-03-01 12:00:00\n"
         "send \"RYRYRY QQ0QQ QQ0QQ DE QQ4JKL \"\n"
         "quiet 4 send \"CMD SP QQ6PRS\\r\"\n"
         "quiet 4 send \"\\r\\nT1=\"\n"
-        "quiet 3 carrier off\n"
-        "quiet 100 send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
-        "quiet 4 send \"CMD SP QQ3GHI\\r\"\n"
-        "quiet 4 send \"\\r\\nT2=\"\n"
-        "quiet 4 send \"\\r\\nHELLO=\"\n"
+        "quiet 4 send \"\\r\\nRY QQ0QQ DE QQ4JKL 73=\"\n"
         "quiet 4 send \"\\r\\n/EX=\"\n"
         "quiet 4 send \"CMD B\\r\"\n"
         "quiet 30 end\n");
     ASSERT_EQ(run.status, 3) << run.error_output;
     const std::string tx = keyed(run);
-    EXPECT_NE(tx.find(test::heard("\n  Привет, QQ1ABC... ")), std::string::npos) << tx;
-    EXPECT_NE(tx.find(test::heard("Сообщение A1 сохранено для QQ3GHI.")), std::string::npos) << tx;
-    EXPECT_EQ(tx.find(test::heard("QQ6PRS.")), std::string::npos) << tx;
-    EXPECT_EQ(log_lines(run), (std::vector<std::string>{
-                                  "  *** CONNECTED с ---> QQ4JKL, на порту 1.",
-                                  "  *** DISCONNECTED c QQ4JKL, на порту 1.",
-                                  "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
-                                  "  *** DISCONNECTED c QQ1ABC, на порту 1.",
-                              }))
-        << run.file("connect.log");
-    EXPECT_EQ(run.file("FILES/mail.hdr").substr(80, 23), "  1PNQQ3GHI      QQ1ABC");
+    EXPECT_EQ(count(tx, test::heard("\n  Привет, QQ4JKL... ")), 1u) << tx;
+    EXPECT_NE(tx.find(test::heard("Сообщение A1 сохранено для QQ6PRS.")), std::string::npos) << tx;
     const std::string body = run.file("MAIL/MSG1.MAI");
-    EXPECT_NE(body.find("\r\nHELLO \r\nQQ1ABC @ QQ0QQ\r\n"), std::string::npos) << body;
-    EXPECT_EQ(body.find("RYRYRY"), std::string::npos) << body;
-    EXPECT_EQ(run.file("FILES/last.msg"), "1\r\n");
+    EXPECT_NE(body.find("\r\nRY QQ0QQ DE QQ4JKL 73 \r\nQQ4JKL @ QQ0QQ\r\n"), std::string::npos)
+        << body;
 }
 
 TEST(Callers, TheConsoleOpensDuringAQuietDialogueAndTheDialogueGoesOn) {

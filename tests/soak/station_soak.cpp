@@ -297,8 +297,14 @@ void Soak::learn(const std::string& tx, const std::vector<std::string>& callers,
                  const std::vector<int>& asked_kills) {
     // Greetings: callers of the segment, in order, each as himself. A call
     // that comes while a vanished caller's dialogue lasts may go unanswered.
+    // A greeting whose callsign runs to the end of what was keyed was cut
+    // off by a kill and names nobody for sure.
     std::vector<std::string> greeted;
-    for (size_t p : all_of(tx, "Priwet, ")) greeted.push_back(word_at(tx, p + 8));
+    for (size_t p : all_of(tx, "Priwet, ")) {
+        const std::string who = word_at(tx, p + 8);
+        if (killed && p + 8 + who.size() == tx.size()) continue;
+        greeted.push_back(who);
+    }
     f_.served += int(greeted.size());
     size_t called = 0;
     for (const std::string& who : greeted) {
@@ -312,21 +318,29 @@ void Soak::learn(const std::string& tx, const std::vector<std::string>& callers,
         fail("served " + std::to_string(greeted.size()) + " of " + std::to_string(callers.size()) +
              " callers");
 
-    // connect.log: only callers who called, in order.
+    // connect.log: only callers who called, in order. The line is written
+    // before the greeting, so a kill may come between them or cut the
+    // greeting off: then one line after the greetings may name a caller who
+    // called after the last one greeted.
     const std::string log = slurp(dir_ + "/connect.log");
     std::istringstream lines(log.substr(std::min(log_seen_, log.size())));
     log_seen_ = log.size();
     size_t next = 0;
+    bool cut_greeting = false;
     for (std::string line; std::getline(lines, line);) {
         const size_t c = line.find("*** CONNECTED");
         if (c == std::string::npos) continue;
         const size_t arrow = line.find("---> ", c);
         const std::string who = arrow == std::string::npos ? "" : word_at(line, arrow + 5);
         while (next < greeted.size() && greeted[next] != who) ++next;
-        if (next == greeted.size())
-            fail("connect.log names " + who + ", who was not greeted");
-        else
+        if (next < greeted.size()) {
             ++next;
+        } else if (killed && !cut_greeting &&
+                   std::find(callers.begin() + long(called), callers.end(), who) != callers.end()) {
+            cut_greeting = true;
+        } else {
+            fail("connect.log names " + who + ", who was not greeted");
+        }
     }
 
     // Entries: the title echoed, then the report that it was saved.
