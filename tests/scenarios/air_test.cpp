@@ -275,6 +275,15 @@ TEST_F(TwoStations, ACallerWorksTheMailboxOverTheAir) {
     EXPECT_FALSE(line_exists());
 }
 
+// Runs cmd in a shell; what it printed goes to *out, the wait status is returned.
+int run_shell(const std::string& cmd, std::string* out) {
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[256];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out->append(buf, n);
+    return pclose(p);
+}
+
 TEST(AirOption, ABadNameOrAnotherLineGivesOneLineAndStatusTwo) {
     const std::string bad[] = {
         "--air",
@@ -287,12 +296,8 @@ TEST(AirOption, ABadNameOrAnotherLineGivesOneLineAndStatusTwo) {
     for (const std::string& args : bad) {
         const std::string cmd =
             std::string("'") + VERNIBOX_BINARY + "' " + args + " 2>&1 </dev/null";
-        FILE* p = popen(cmd.c_str(), "r");
-        ASSERT_NE(p, nullptr);
         std::string out;
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-        const int raw = pclose(p);
+        const int raw = run_shell(cmd, &out);
         EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << args;
         EXPECT_EQ(out.rfind("vernibox: --air ", 0), 0u) << args << ": " << out;
         EXPECT_EQ(out.find('\n'), out.size() - 1) << args << ": " << out;
@@ -353,12 +358,8 @@ TEST(AirOption, APlantedLineOthersCanWriteIsRefusedWithStatusTwo) {
     ASSERT_TRUE(mkdtemp(dir));
     const std::string cmd = "cd '" + std::string(dir) + "' && '" + VERNIBOX_BINARY + "' --air " +
                             name + " --headless 2>&1 </dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    ASSERT_NE(p, nullptr);
     std::string out;
-    char buf[256];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
-    const int raw = pclose(p);
+    const int raw = run_shell(cmd, &out);
     EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 2) << out;
     EXPECT_EQ(out, "vernibox: the air " + name + " (/dev/shm" + object +
                        ") can be written by other users; not joined\n");
