@@ -51,14 +51,21 @@ void station::main() {
             write_video(0, 12, " CONNECT ", 0x5A);
             fl_etap1 = 1;
         }
-        if (fl_etap1 == 1)
+        if (fl_etap1 == 1) {
+            char served[sizeof callsign];
+            std::strcpy(served, callsign);
             // Another station called this mailbox during the dialogue, which
             // left its call in the buffers: it is served next, as itself.
             while (caller() == 1) {
                 std::strcpy(callsign, buf_kor);
+                std::strcpy(served, callsign);
                 write_video(0, 2, buf_kor, 0x5A);
                 write_video(0, 12, " CONNECT ", 0x5A);
             }
+            // The recognisers were emptied at the dialogue's end; the title
+            // bar still names the last station served.
+            write_video(0, 2, served, 0x5A);
+        }
         if (key_hit() && !get_dcd()) sysop();
     }
 }

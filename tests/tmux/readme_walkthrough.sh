@@ -254,9 +254,10 @@ status=$(exit_status)
 
 # The terminal as it was: the shell's screen, not the station's. (Whether
 # the cursor is shown cannot be told here: the notice tmux writes into a
-# dead pane sets it either way.)
+# dead pane sets it either way.) The command line typed last may be
+# repeated on standard error; the station's title and status line may not.
 look
-if grep -q -e RTTY -e 'Команда' "$tmp/screen.txt"; then
+if grep -q -e RTTY -e 'Посл.Msg' "$tmp/screen.txt"; then
 	show_fail "the station's screen is still shown after QUIT: the alternate screen is on"
 fi
 [ "$(t display-message -p -t vb '#{alternate_on}')" != 1 ] ||
