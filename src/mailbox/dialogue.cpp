@@ -87,12 +87,9 @@ void end_dialogue() {
     set_colours(monitor_text, monitor_back);
 }
 
-// The end at the time limit: the caller hears why, if he is there to hear.
+// The end at the time limit.
 void time_up() {
-    if (!get_dcd())
-        conn_flag = 0;
-    else if (conn_flag == 1)
-        line_tx("Время кончилось...\n");
+    time_is_up();
     end_dialogue();
 }
 
@@ -217,6 +214,15 @@ void reply(const char* text) {
 void notify(const char* text) {
     if (keyboard == 1) con_puts(text);
     if (get_dcd()) line_tx(text);
+}
+
+void time_is_up() {
+    if (!get_dcd()) {
+        conn_flag = 0;
+        return;
+    }
+    if (conn_flag == 1) line_tx("Время кончилось...\n");
+    disscnt();
 }
 
 bool another_caller(bool anew) {

@@ -123,6 +123,10 @@ void read_and_send_tests();
 // nothing is received while there is no signal. False when no line came
 // within time_out seconds (a console opened meanwhile not counted).
 bool receive_command();
+// Gives the caller up at the time limit: "Время кончилось..." and the
+// farewell while a signal is there to hear them (disscnt); with no signal
+// nothing is sent. conn_flag is 0 afterwards either way.
+void time_is_up();
 // Whether the call watch has heard a whole call to this mailbox from a
 // station other than the one served, or with anew from the one served too
 // (he has called again after his signal was lost); clears fl_call, and when

@@ -145,8 +145,7 @@ bool receive_text() {
         }
         if (fl_etap0 != 1 && timed_out()) {
             rx_deadline = 0;
-            line_tx("Время кончилось...\n");
-            disscnt();
+            time_is_up();
             return false;
         }
     }

@@ -137,8 +137,7 @@ int list() {
             getkeys();
         } else if (!receive_command()) {
             close_bull_index();
-            line_tx("Время кончилось...\n");
-            disscnt();
+            time_is_up();
             return 0;
         }
         upcase_str();

@@ -254,9 +254,9 @@ TEST_F(Entry, ACallerWhoGoesLeavesAKilledSlotAndNoText) {
                                   "level 0 44\nlevel 1 81\ncarrier off\n";
     const Case cases[] = {
         {"signal gone as a line is taken", cut_short, kFarewell},
-        // The line then stays at space: the line is given up at its time limit.
-        {"signal gone inside a line", caller_sends("\r\nLINE TW") + "carrier off\n",
-         std::string(kTimeIsUp) + kFarewell},
+        // The line then stays at space: the line is given up at its time
+        // limit, with nothing sent, as nobody is there to hear it.
+        {"signal gone inside a line", caller_sends("\r\nLINE TW") + "carrier off\n", ""},
     };
     for (const Case& c : cases) {
         on_air("carrier on\n" + caller_sends("\r\nSubject=") + caller_sends("\r\nLINE ONE=") +

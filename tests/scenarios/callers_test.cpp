@@ -360,11 +360,11 @@ TEST(Callers, ACallerWhoGoesDuringAnEntryEndsItAndHisDialogue) {
     ASSERT_EQ(run.status, 3) << run.error_output;
     const std::string tx = keyed(run);
     EXPECT_EQ(tx.find(test::heard("First half")), std::string::npos) << tx;
-    const std::string cut =
-        test::heard(std::string(kTimeIsUp) + kFarewell + "\n  Привет, QQ2XYZ... ");
-    EXPECT_NE(tx.find(cut), std::string::npos) << tx;
+    // With his signal gone, nothing is sent to him at the time limit.
+    EXPECT_EQ(tx.find(test::heard(kTimeIsUp)), std::string::npos) << tx;
+    EXPECT_NE(tx.find(test::heard("\n  Привет, QQ2XYZ... ")), std::string::npos) << tx;
     EXPECT_EQ(count(tx, test::heard("BBS:...")), 3u) << tx;  // before SP, R and B
-    EXPECT_EQ(count(tx, test::heard(kFarewell)), 2u) << tx;
+    EXPECT_EQ(count(tx, test::heard(kFarewell)), 1u) << tx;
     const std::string log = run.file("connect.log");
     EXPECT_EQ(log_lines(run), (std::vector<std::string>{
                                   "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
@@ -374,9 +374,8 @@ TEST(Callers, ACallerWhoGoesDuringAnEntryEndsItAndHisDialogue) {
                               }))
         << log;
     // The next line was asked for just before 12:02; the limit runs out
-    // 240 seconds later, the time-up and the farewell take some 8 seconds
-    // on the air, and the dialogue ends right after them.
-    EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), "Sun Mar  1 12:06:04 2026") << log;
+    // 240 seconds later, and the dialogue ends right then.
+    EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), "Sun Mar  1 12:05:52 2026") << log;
     // Nothing of the unfinished message is left to read, and its number is
     // the next message's.
     EXPECT_EQ(run.file("FILES/last.msg"), "0\r\n");
