@@ -67,15 +67,23 @@ TEST(RxText, TheStationCopiesTheBenchSenderCharacterForCharacter) {
     std::string error;
     ASSERT_TRUE(bench::text_codes(text, &codes, &error)) << error;
     // At each speed of the bench (F2 and F3 step the terminal's from 45.45
-    // baud), the caller on the tones and off them.
+    // baud), the caller on the tones and off them, with every stop length
+    // and with its clock 5 % slow or fast.
     struct Case {
         double baud, offset_hz;
         const char* speed_keys;
+        double stop_elements, clock_error;
     };
-    for (const Case c : {Case{45.45, 0, ""}, Case{50, 30, " F2"}, Case{100, 45, " F3"}}) {
+    for (const Case c :
+         {Case{45.45, 0, "", 1.5, 0}, Case{50, 30, " F2", 1.5, 0}, Case{100, 45, " F3", 1.5, 0},
+          Case{45.45, 0, "", 1, 0}, Case{100, 0, " F3", 1, 0}, Case{45.45, 0, "", 2, 0},
+          Case{50, 0, " F2", 2, 0}, Case{45.45, 0, "", 1.5, -0.05},
+          Case{100, 0, " F3", 1.5, 0.05}}) {
         bench::AfskParams params;
         params.baud = c.baud;
         params.offset_hz = c.offset_hz;
+        params.stop_elements = c.stop_elements;
+        params.clock_error = c.clock_error;
         bench::AfskSource source(codes, params);
         bench::ChannelParams channel;
         channel.snr_db = 30;
@@ -88,7 +96,8 @@ TEST(RxText, TheStationCopiesTheBenchSenderCharacterForCharacter) {
                               {}, {"--audio-in", s.path("in.wav"), "--rx-text", s.path("rx.txt")});
         ASSERT_EQ(run.status, 3) << run.error_output;
         EXPECT_EQ(read_text(s.path("rx.txt")), text)
-            << c.baud << " baud, " << c.offset_hz << " Hz off";
+            << c.baud << " baud, " << c.offset_hz << " Hz off, " << c.stop_elements
+            << " stop, clock " << c.clock_error;
     }
 }
 
