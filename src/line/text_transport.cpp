@@ -104,10 +104,12 @@ void watch_call(unsigned char ch) {
 void connect_recogniser(unsigned char ch) {
     switch (follow_call({fl_d, fl_e, fl_r, fl_y, fl_pus, iz, buf_prom, buf_kor}, ch)) {
         case Word::called:
+            text_transport::state.called_at = clock_time();
             goto_xy(17, 12);
             out_printf(" %s", buf_prom);
             break;
         case Word::caller:
+            if (clock_time() - text_transport::state.called_at > kCallSeconds) buf_prom[0] = 0;
             goto_xy(17, 2);
             out_printf(" %s", buf_kor);
             fl_etap0 = 1;

@@ -24,6 +24,8 @@ struct State {
     char buf_kor[20] = {};
     // The word after R, Y and a space (connect_recogniser); the terminal's caught call (priem).
     char buf_prom[20] = {};
+    // When connect_recogniser took buf_prom (calendar seconds).
+    int64_t called_at = 0;
     // The command being collected (dialogue_recogniser; the dialogue clears it).
     char buf_str[40] = {};
     // Where the next character goes in `string` (dialogue_recogniser; message entry sets 0).
@@ -66,8 +68,13 @@ int line_tx(const char* strok);
 // Feeds one received character to the mailbox's call pattern: the word
 // after R, Y and a space goes to buf_prom and is shown at row 17, column 12;
 // the word after DE and a space goes to buf_kor, is shown at row 17, column
-// 2, and sets fl_etap0.
+// 2, and sets fl_etap0. A called word taken more than kCallSeconds before
+// the DE word belongs to no call of this one: buf_prom is emptied then.
 void connect_recogniser(unsigned char ch);
+// How long a calling text may take from the station called to the station
+// calling: a call is sent in one go, and a stranger's "DE" heard long after
+// a call cut short is not the rest of it.
+constexpr int64_t kCallSeconds = 60;
 // Feeds one received character of a dialogue: it is kept in string (at ii)
 // while there is room and goes through the call watch (fl_call, w_called,
 // w_caller); an equals sign outside a command sets fl_etap0; a

@@ -7,6 +7,7 @@
 
 #include "common/shared.h"
 #include "line/receiver.h"
+#include "platform/pc.h"
 #include "support/fresh_station.h"
 #include "support/sim_machine.h"
 
@@ -35,12 +36,22 @@ TEST_F(Recognisers, ACallingTextGivesBothCallsigns) {
     EXPECT_STREQ(buf_prom, "QQ0QQ");
 }
 
-TEST_F(Recognisers, DeAloneCompletesAndKeepsTheOldCalledWord) {
-    std::strcpy(buf_prom, "EARLIER");
-    connect("DE QQ1ABC ");
-    EXPECT_EQ(fl_etap0, 1);
-    EXPECT_STREQ(buf_kor, "QQ1ABC");
-    EXPECT_STREQ(buf_prom, "EARLIER");
+TEST_F(Recognisers, DeAloneCompletesAndKeepsTheCalledWordOfTheSameCall) {
+    // A called word taken within the time a call takes is the call's; one
+    // left from a call cut short long ago is nobody's.
+    const struct {
+        int64_t age;
+        const char* called;
+    } cases[] = {{0, "EARLIER"}, {kCallSeconds, "EARLIER"}, {kCallSeconds + 1, ""}};
+    for (const auto& c : cases) {
+        clear_recognisers();
+        std::strcpy(buf_prom, "EARLIER");
+        text_transport::state.called_at = clock_time() - c.age;
+        connect("DE QQ1ABC ");
+        EXPECT_EQ(fl_etap0, 1) << c.age;
+        EXPECT_STREQ(buf_kor, "QQ1ABC") << c.age;
+        EXPECT_STREQ(buf_prom, c.called) << c.age;
+    }
 }
 
 TEST_F(Recognisers, AnythingMayComeBetweenRAndY) {

@@ -139,6 +139,29 @@ TEST(Callers, AStrangersCqAfterADialogueIsNotAnswered) {
               test::utf8(u8" -----------   BBS ждет вызова для connect --------- "));
 }
 
+TEST(Callers, AStrangersCqLongAfterACallCutShortIsNotAnswered) {
+    // A call to this mailbox fades before its DE; an hour later a stranger's
+    // CQ is not taken for its end. A call sent whole is answered as ever.
+    const test::StationRun run = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "send \"RYRYRY QQ0QQ QQ0QQ D\"\n"
+        "quiet 2 carrier off\n"
+        "at 3600 send \"CQ CQ DE QQ7ZZZ QQ7ZZZ K \"\n"
+        "quiet 10 carrier off\n"
+        "quiet 60 send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+        "quiet 4 send \"CMD B\\r\"\n"
+        "quiet 30 end\n");
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string tx = keyed(run);
+    EXPECT_EQ(tx.find(test::heard("Привет, QQ7ZZZ")), std::string::npos) << tx;
+    EXPECT_EQ(count(tx, test::heard("Привет, QQ1ABC")), 1u) << tx;
+    EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                  "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                  "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                              }))
+        << run.file("connect.log");
+}
+
 TEST(Callers, AStationCallingDuringAQuietDialogueIsServedAsItself) {
     // QQ1ABC goes quiet; QQ2XYZ calls the mailbox a minute later. QQ1ABC's
     // dialogue ends as B ends it, and QQ2XYZ is greeted, reads his own mail
