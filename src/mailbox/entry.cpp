@@ -204,10 +204,6 @@ void tell_not_saved(bool bulletin) {
     tell(text);
 }
 
-bool on_disk(DOSFILE* f) {
-    return dos_fsync(f) == 0 && !dos_ferror(f);
-}
-
 // Closes f; whether everything written to it is on disk.
 bool close_on_disk(DOSFILE* f) {
     const bool ok = on_disk(f);

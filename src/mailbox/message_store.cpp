@@ -71,10 +71,6 @@ int first_line_value(DOSFILE* f) {
     return count > 0 ? value : 0;
 }
 
-bool on_disk(DOSFILE* f) {
-    return dos_fsync(f) == 0 && !dos_ferror(f);
-}
-
 bool one_of(char c, const char* letters) {
     return c != '\0' && std::strchr(letters, c) != nullptr;
 }
@@ -143,6 +139,10 @@ bool mark_slot(DOSFILE* index, int n) {
     if (dos_fseek(index, int32_t(n) * kSlot) != 0) return false;
     dos_fprintf(index, "%3dKK%73s\n", n, "---");
     return on_disk(index);
+}
+
+bool on_disk(DOSFILE* f) {
+    return dos_fsync(f) == 0 && !dos_ferror(f);
 }
 
 DOSFILE* open_or_crash(const char* name, const char* mode) {

@@ -63,6 +63,9 @@ int parser();
 // not n, an unknown type or status letter, or no end mark) reads as killed:
 // type and status K, every other field but the number empty.
 void read_slot(DOSFILE* index, int n);
+// Puts everything written to f on disk (fsync); whether all of it got
+// there, no write to f having failed before.
+bool on_disk(DOSFILE* f);
 // Writes the status letter of the slot at pointer1 in place and puts it on
 // disk. A slot that lies wholly or partly beyond the end of the file is left
 // alone (nothing is written past the end) and false is returned; false too
