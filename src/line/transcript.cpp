@@ -69,6 +69,9 @@ void transcript_sent(unsigned char ch) {
 
 void transcript_flush() {
     auto& s = transcript::state;
+    // Trailing blanks are the padding of a sent text or the gap before a
+    // line end; an empty line says nothing.
+    while (s.length > 0 && s.line[s.length - 1] == ' ') --s.length;
     if (s.length == 0) return;
     struct tm tm {};
     clock_local(s.started, &tm);
