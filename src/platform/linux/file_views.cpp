@@ -228,6 +228,13 @@ int edit_station_file(const std::string& name) {
     std::string path, error, original;
     if (!station_path(name, &path, &error)) return fail(error, 2);
     if (!read_whole(path, &original)) return fail("cannot read " + name, 2);
+    // A DOS text may end with a Ctrl-Z, which is kept; one before the end
+    // or a zero byte marks a file of records, which a text editor would cut.
+    const bool end_mark = !original.empty() && original.back() == kCtrlZ;
+    const size_t mark = original.find(kCtrlZ);
+    if (original.find('\0') != std::string::npos ||
+        (mark != std::string::npos && mark + 1 < original.size()))
+        return fail(name + " is not a text file and is left as it is", 2);
 
     const char* tmpdir = std::getenv("TMPDIR");
     const std::string base = path.substr(path.rfind('/') + 1);
@@ -254,6 +261,7 @@ int edit_station_file(const std::string& name) {
     const std::string kept = "; " + name + " is unchanged, the edit is kept in " + copy;
     std::string text;
     if (!utf8_to_station_text(edited, &text, &error)) return fail(name + ": " + error + kept, 1);
+    if (end_mark) text += kCtrlZ;
     if (numbered_file(path) && line_count(text) != line_count(original))
         return fail(name + " must keep its " + std::to_string(line_count(original)) +
                         " numbered lines, the edit has " + std::to_string(line_count(text)) + kept,

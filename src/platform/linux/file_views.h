@@ -27,8 +27,8 @@ int show_station_file(const std::string& name);
 // Opens $EDITOR (or `editor`) on a UTF-8 copy of the station file name and
 // writes the result back. Returns the exit status: 0 when written or left
 // unchanged, 1 when the edit was refused (one line on standard error; the
-// file is as it was), 2 when the file cannot be read or lies outside the
-// station directory.
+// file is as it was), 2 when the file cannot be read, lies outside the
+// station directory or is no text (a zero byte, or a Ctrl-Z before its end).
 int edit_station_file(const std::string& name);
 
 }  // namespace platform

@@ -208,6 +208,20 @@ TEST_F(FileCommands, ARefusedEditLeavesTheFileAsItWas) {
     EXPECT_EQ(file("mailbox.cfg"), before);
 }
 
+// A file of records (the logbook) is no text for an editor; a text's
+// closing Ctrl-Z stays.
+TEST_F(FileCommands, EditTakesOnlyTextFiles) {
+    const std::string records("QQ1AB\0\0\0\x1A\0", 10);
+    spit(dir + "/qso_log.dat", records);
+    const Result r = run("edit qso_log.dat", editor("echo x >> \"$1\"\n"));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "vernibox: qso_log.dat is not a text file and is left as it is\n");
+    EXPECT_EQ(file("qso_log.dat"), records);
+    spit(dir + "/note.txt", "Текст\r\n\x1A");
+    ASSERT_EQ(run("edit note.txt", editor(utf8(u8"echo 'ещё' >> \"$1\"\n"))).status, 0);
+    EXPECT_EQ(file("note.txt"), "Текст\r\nещё\r\n\x1A");
+}
+
 // The file's name reaches the editor as an argument, never as shell text.
 TEST_F(FileCommands, ANameWithShellCharactersIsNeverRunAsACommand) {
     const std::string name = "a;touch pwned;b.txt";
