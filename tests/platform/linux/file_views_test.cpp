@@ -208,6 +208,15 @@ TEST_F(FileCommands, ARefusedEditLeavesTheFileAsItWas) {
     EXPECT_EQ(file("mailbox.cfg"), before);
 }
 
+TEST_F(FileCommands, TakeTheirOwnArgumentsOnly) {
+    for (const char* args :
+         {"show", "edit", "show a b", "edit a b", "--adif a.adi b.adi", "--transcript x"}) {
+        const Result r = run(args);
+        EXPECT_EQ(r.status, 2) << args;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+    }
+}
+
 // A file of records (the logbook) is no text for an editor; a text's
 // closing Ctrl-Z stays.
 TEST_F(FileCommands, EditTakesOnlyTextFiles) {
