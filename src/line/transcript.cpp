@@ -18,9 +18,12 @@ void transcript::reset() {
 
 namespace {
 
-void append_to_file(const std::string& text) {
+// A line cut short by a full disk or a kill is ended before the next one,
+// so that every line of the file keeps its time and direction.
+void append_to_file(std::string text) {
     platform::Files& disk = platform::files();
     platform::OpenFlags flags;
+    flags.read = true;
     flags.write = true;
     flags.create = true;
     const int fd = disk.open(kTranscriptName, flags);
@@ -28,6 +31,9 @@ void append_to_file(const std::string& text) {
     int64_t size = 0;
     bool directory = false;
     if (disk.stat(fd, &size, &directory) == 0 && !directory) {
+        char last = '\n';
+        if (size > 0 && disk.read_at(fd, &last, 1, size - 1) == 1 && last != '\n')
+            text.insert(0, 1, '\n');
         size_t done = 0;
         while (done < text.size()) {
             const long n =
