@@ -1,7 +1,8 @@
 // `vernibox --adif`: the bands read from what the operator typed, and the
 // whole export of a logbook read back by an independent ADIF reader (the
-// npm package adif-parser-ts, run by node), every field checked, damaged
-// records left out with a line each.
+// npm package adif-parser-ts, run by node), of a made-up log and of a contact
+// entered with F11, every field checked, damaged records left out with a line
+// each.
 #include "core/adif_export.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,34 @@ TEST(AdifReader, EveryFieldReadsBackAndDamagedRecordsAreLeftOut) {
                             utf8(u8"Пётр") +
                             "\n"
                             "app_vernibox_number=8\n");
+}
+
+// A contact entered with F11 in the terminal, as the station writes it.
+TEST(AdifReader, AContactEnteredInTheTerminalReadsBack) {
+    const test::StationRun station = test::run_station(
+        "clock 2026-03-01 12:00:00\n"
+        "at 1 key \"term\" Enter\n"
+        "at 3 key F11\n"
+        "at 5 key Enter \"14\" Enter \"579\" Enter \"RDA\" Enter \"QRP\" Enter\n"
+        "at 8 end\n",
+        {{"TERVALDO.CFG",
+          "COM1\r\nQQ1AB\r\nOLEG\r\nTolvinsk\r\nqso_log.dat\r\nsave.txt\r\n+5C\r\n"
+          "QQ2XYZ\r\nПЕТР\r\nМОСКВА\r\n599\r\n"}});
+    ASSERT_EQ(station.status, 3) << station.error_output;
+    ASSERT_EQ(station.file("qso_log.dat").size(), 157u);
+    const Result exported =
+        run("cd '" + station.dir + "' && TZ=MSK-3 '" VERNIBOX_BINARY "' --adif out.adi 2>&1");
+    ASSERT_EQ(exported.status, 0) << exported.out;
+    const Result read = run("node '" VERNIBOX_SOURCE_DIR
+                            "/tests/core/adif_read.js' '" VERNIBOX_BUILD_DIR "/node' '" +
+                            station.dir + "/out.adi' 2>&1");
+    ASSERT_EQ(read.status, 0) << read.out;
+    const std::string record = read.out.substr(read.out.find("record 1\n"));
+    EXPECT_EQ(record,
+              "record 1\ncall=QQ2XYZ\nqso_date=20260301\ntime_on=0900\nband=20m\n"
+              "mode=RTTY\nrst_sent=599\nrst_rcvd=579\nname_intl=" +
+                  utf8(u8"ПЕТР") + "\nqth_intl=" + utf8(u8"МОСКВА") +
+                  "\ncomment=RDA; QRP\napp_vernibox_number=1\n");
 }
 
 TEST(AdifExport, AnEmptyLogGivesTheHeaderAndAMissingOneALine) {
