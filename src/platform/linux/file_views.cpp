@@ -32,7 +32,7 @@ int fail(const std::string& message, int status) {
     return status;
 }
 
-// The path of a station file by its name, which must stay inside the
+// The real path of a station file by its name, which must stay inside the
 // station directory (no absolute path, no "..", no link leading out).
 bool station_path(const std::string& name, std::string* path, std::string* error) {
     std::string p = name;
@@ -51,6 +51,9 @@ bool station_path(const std::string& name, std::string* path, std::string* error
         const std::string r = root, f = real;
         outside = f.size() <= r.size() || f.compare(0, r.size(), r) != 0 ||
                   (r != "/" && f[r.size()] != '/');
+        // A link inside the station directory is followed, so that an edit
+        // replaces the file it names and not the link.
+        p = f;
     }
     std::free(root);
     std::free(real);

@@ -231,6 +231,17 @@ TEST_F(FileCommands, EditTakesOnlyTextFiles) {
     EXPECT_EQ(file("note.txt"), "Текст\r\nещё\r\n\x1A");
 }
 
+// A link inside the station directory is edited through: the file it names
+// changes, and the link stays.
+TEST_F(FileCommands, ALinkInsideTheStationIsFollowed) {
+    ASSERT_EQ(symlink("FILES/priwet.txt", (dir + "/greeting").c_str()), 0);
+    ASSERT_EQ(run("edit greeting", editor("echo 73 >> \"$1\"\n")).status, 0);
+    EXPECT_EQ(file("FILES/priwet.txt").substr(file("FILES/priwet.txt").size() - 4), "73\r\n");
+    struct stat st {};
+    ASSERT_EQ(lstat((dir + "/greeting").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
 // The file's name reaches the editor as an argument, never as shell text.
 TEST_F(FileCommands, ANameWithShellCharactersIsNeverRunAsACommand) {
     const std::string name = "a;touch pwned;b.txt";
