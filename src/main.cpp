@@ -17,14 +17,17 @@
 #include <string>
 
 #include "common/mailbox_config.h"
+#include "core/adif_export.h"
 #include "core/main_loop.h"
 #include "core/station_files.h"
 #include "core/station_init.h"
 #include "line/receiver.h"
+#include "line/transcript.h"
 #include "mailbox/message_store.h"
 #include "mailbox/store_check.h"
 #include "platform/cp866.h"
 #include "platform/linux/air_line.h"
+#include "platform/linux/file_views.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/ptt_line.h"
 #include "platform/linux/real_timing.h"
@@ -32,6 +35,7 @@
 #include "platform/linux/sound_card_port.h"
 #include "platform/linux/speaker.h"
 #include "platform/linux/station_lock.h"
+#include "platform/linux/transcript_follow.h"
 #include "platform/machine.h"
 #include "platform/system.h"
 #include "platform/tty/tty_terminal.h"
@@ -53,6 +57,7 @@ const char kUsage[] =
     "       vernibox --sim FILE [--realtime] [--headless] [--tx FILE] [--trace FILE]\n"
     "                [--screen FILE] [--port COMn=DEVICE]... [--speaker WHICH]\n"
     "                [--audio-in FILE.wav] [--audio-out FILE.wav] [--mark HZ] [--space HZ]\n"
+    "       vernibox --adif [FILE] | --transcript | show FILE | edit FILE\n"
     "       vernibox --help | --version\n"
     "An RTTY station: a personal mailbox, a sysop console, a keyboard-to-keyboard\n"
     "terminal and a logbook. It runs in the current directory, the station\n"
@@ -95,6 +100,11 @@ const char kUsage[] =
     "  --audio-out FILE    with --sim: record what the station keys as AFSK audio\n"
     "  --rx-text FILE      write every character the receive area shows to FILE,\n"
     "                      in UTF-8, a new line for each line end\n"
+    "  --adif [FILE]       write the logbook as an ADIF file (standard output\n"
+    "                      without FILE), times in UTC\n"
+    "  --transcript        follow the station's transcript.log as it grows\n"
+    "  show FILE           print a station file as UTF-8\n"
+    "  edit FILE           edit a station file as UTF-8 in $EDITOR\n"
     "  --help              show this help and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -151,6 +161,26 @@ bool parse_tone(const std::string& text, double* hz) {
 int usage_error(const std::string& message) {
     std::fprintf(stderr, "vernibox: %s\n", message.c_str());
     return 2;
+}
+
+// The commands on the station directory's files, which take no other
+// option: the logbook as ADIF, the transcript followed, a file shown or
+// edited. Their exit status, or -1 when argv holds none of them.
+int file_command(int argc, char** argv) {
+    if (argc < 2) return -1;
+    const std::string a = argv[1];
+    if (a == "--adif")
+        return argc <= 3 ? adif_export(argc == 3 ? argv[2] : "")
+                         : usage_error("--adif takes only a file");
+    if (a == "--transcript")
+        return argc == 2 ? platform::follow_transcript(kTranscriptName)
+                         : usage_error("--transcript takes no other argument");
+    if (a == "show" || a == "edit") {
+        if (argc != 3) return usage_error(a + " needs one file of the station directory");
+        return a == "show" ? platform::show_station_file(argv[2])
+                           : platform::edit_station_file(argv[2]);
+    }
+    return -1;
 }
 
 // Fills o from the arguments. Returns -1 when the options are good, else the
@@ -323,6 +353,7 @@ int run_station(platform::Terminal* terminal, platform::Port* port, platform::Ti
     } catch (const platform::ProgramExit& e) {
         status = e.status;
     }
+    transcript_flush();
     platform::uninstall();
     return status;
 }
@@ -486,6 +517,7 @@ int main(int argc, char** argv) {
     // The real disk under every DOS file, --check and --init included.
     static platform::LinuxFiles disk;
     platform::set_files(&disk);
+    if (int status = file_command(argc, argv); status >= 0) return status;
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);
@@ -493,6 +525,7 @@ int main(int argc, char** argv) {
     std::string error;
     const std::unique_ptr<platform::StationLock> lock = platform::StationLock::take(".", &error);
     if (!lock) return usage_error(error);
+    transcript::state.on = true;
     if (!o.rx_text_path.empty()) {
         rx_text = std::fopen(o.rx_text_path.c_str(), "w");
         if (!rx_text) return usage_error("cannot create " + o.rx_text_path);

@@ -20,6 +20,7 @@
 #include "line/port_lines.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
+#include "line/transcript.h"
 #include "platform/pc.h"
 
 receiver::State receiver::state;
@@ -103,6 +104,7 @@ void call_recogniser(unsigned char c) {
 
 void rx_read() {
     if (receiver_hooks.shown) receiver_hooks.shown(simwol2);
+    transcript_received(simwol2);
     goto_xy(xx0, yy0);
     out_char(simwol2);
     if (++yy0 > 78) {

@@ -17,6 +17,7 @@
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
+#include "line/transcript.h"
 #include "platform/pc.h"
 
 transmitter::State transmitter::state;
@@ -152,5 +153,8 @@ void pered_simw(int16_t simwol) {
     if (e.shift >= 0) shift_twice(e.shift);
     // A character without a code of its own sends nothing beyond the
     // register change of its class.
-    if (e.code >= 0) send_frame(e.code);
+    if (e.code >= 0) {
+        send_frame(e.code);
+        transcript_sent(c);
+    }
 }

@@ -75,9 +75,7 @@ void terminate_fields() {
 }
 
 bool read_record(DOSFILE* f) {
-    if (dos_fread(&disc, sizeof disc, 1, f) != 1) return false;
-    terminate_fields();
-    return true;
+    return next_qso(f) == 1;
 }
 
 // One key without echo; an extended key is read whole and gives 0.
@@ -116,6 +114,17 @@ void show_call_field() {
 }
 
 }  // namespace
+
+int next_qso(DOSFILE* f) {
+    auto* bytes = reinterpret_cast<unsigned char*>(&disc);
+    for (size_t i = 0; i < sizeof disc; ++i) {
+        const int ch = dos_fgetc(f);
+        if (ch < 0) return i == 0 ? 0 : -1;
+        bytes[i] = static_cast<unsigned char>(ch);
+    }
+    terminate_fields();
+    return 1;
+}
 
 // The count starts afresh at every start of the terminal: an empty log,
 // a new one put in place of a full one included, begins with contact 1.

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/contact.h"
+#include "platform/pc.h"
 
 // One record of the log, byte for byte as it is stored (before the text
 // translation turns each LF into CR LF). The number is little-endian.
@@ -46,6 +47,10 @@ void reset();
 inline CD& disc = logbook::state.disc;
 inline uint16_t& nomer = logbook::state.nomer;
 
+// Reads the log's next record from f (open for reading) into disc, its
+// fields terminated. Returns 1 for a whole record, 0 at the end of the log
+// and -1 for a part of a record left at its end.
+int next_qso(DOSFILE* f);
 // Sets nomer to the number after the last record's (skipping 13 and 26),
 // 1 for an empty log.
 // A log that cannot be opened ends the program (status 0).

@@ -31,6 +31,11 @@ void local_time(int64_t t, struct tm* out) {
     if (localtime_r(&calendar, out) == nullptr) std::memset(out, 0, sizeof *out);
 }
 
+void utc_time(int64_t t, struct tm* out) {
+    const time_t calendar = static_cast<time_t>(t);
+    if (gmtime_r(&calendar, out) == nullptr) std::memset(out, 0, sizeof *out);
+}
+
 size_t format_time(char* out, size_t size, const char* format, const struct tm* tm) {
     // The pattern is passed through from the program's own literals; no
     // layer in between can be checked, so the warning is quietened here once.

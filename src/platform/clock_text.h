@@ -13,6 +13,10 @@ namespace platform {
 // represented.
 void local_time(int64_t t, struct tm* out);
 
+// UTC broken-down time of calendar time t; all fields zero when t cannot be
+// represented.
+void utc_time(int64_t t, struct tm* out);
+
 // strftime: the length written, or 0 with out empty when it does not fit.
 size_t format_time(char* out, size_t size, const char* format, const struct tm* tm);
 

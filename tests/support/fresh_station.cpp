@@ -10,6 +10,7 @@
 #include "line/receiver.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
+#include "line/transcript.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
 #include "mailbox/dialogue.h"
@@ -34,6 +35,7 @@ void fresh_station() {
     receiver::reset();
     settings::reset();
     text_transport::reset();
+    transcript::reset();
     transmitter::reset();
     logbook::reset();
     dialogue::reset();
