@@ -140,8 +140,14 @@ void TuningScreen::draw(const Spectrum& s, const TuningStatus& status, Screen& s
     put(screen, kLevelRow, 8 + kLevelCells, text, kText);
     if (s.clipping()) put(screen, kLevelRow, 19 + kLevelCells, " CLIPPING ", kClip);
 
-    std::snprintf(text, sizeof text, "AFC offset %+6.1f Hz    SNR %3.0f dB    squelch %s",
-                  status.offset_hz, s.snr_db(), status.squelch_open ? "open" : "closed");
+    // The ratio's floor means no tone above the noise at all.
+    char snr[16];
+    if (s.snr_db() > -20)
+        std::snprintf(snr, sizeof snr, "%3ld", std::lround(s.snr_db()));
+    else
+        std::snprintf(snr, sizeof snr, " --");
+    std::snprintf(text, sizeof text, "AFC offset %+6.1f Hz    SNR %s dB    squelch %s",
+                  status.offset_hz, snr, status.squelch_open ? "open" : "closed");
     put(screen, kReadingsRow, 0, text, kText);
     put(screen, kNoteRow, 0, status.note, kScale);
 }
