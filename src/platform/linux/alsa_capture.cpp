@@ -51,10 +51,13 @@ long AlsaCapture::read(float* out, size_t n, int timeout_ms, std::string* error)
     if (ready == 0) return 0;
     const snd_pcm_uframes_t frames = std::min(n, raw_.size() / channels_);
     snd_pcm_sframes_t got = ready < 0 ? ready : snd_pcm_readi(pcm_, raw_.data(), frames);
-    if (got == -EAGAIN) return 0;
+    // A signal that interrupted the wait is for the caller to look at.
+    if (got == -EAGAIN || got == -EINTR) return 0;
     if (got < 0) {
         // An overrun or a suspend loses samples, which the display can spare.
-        if (snd_pcm_recover(pcm_, int(got), 1) >= 0 && snd_pcm_start(pcm_) >= 0) return 0;
+        if (snd_pcm_recover(pcm_, int(got), 1) >= 0 &&
+            (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED || snd_pcm_start(pcm_) >= 0))
+            return 0;
         *error = "the sound device '" + device_ + "' stopped (" + snd_strerror(int(got)) + ")";
         return -1;
     }
