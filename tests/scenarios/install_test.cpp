@@ -138,8 +138,9 @@ TEST_F(InstallTest, PutsTheProgramTheManualAndTheSampleInTheirPlaces) {
 // The installed demonstration, away from a terminal, with a stand-in for
 // the program that notes how it was started and ends with a given status:
 // it makes the station directory, runs the installed scenario there and
-// prints what the mailbox transmitted; the station's ordinary ends (QUIT 0,
-// Alt-X 1, the scenario's end 3) are its status 0, an error keeps its own.
+// follows what the mailbox transmitted; the station's ordinary ends (QUIT
+// 0, Alt-X 1, the scenario's end 3) are its status 0, an error keeps its
+// own.
 TEST_F(InstallTest, DemonstrationRunsTheInstalledScenario) {
     const std::string stand_in = root_ + "/stand-in";
     {
@@ -163,7 +164,9 @@ TEST_F(InstallTest, DemonstrationRunsTheInstalledScenario) {
         EXPECT_TRUE(fs::is_directory(dir)) << station;
         EXPECT_EQ(slurp(root_ + "/args"), "--sim " + fs::canonical(prefix_).string() +
                                               "/bin/../share/vernibox/demo.scn --realtime --tx " +
-                                              fs::canonical(dir).string() + "/transmitted.txt\n")
+                                              fs::canonical(dir).string() +
+                                              "/transmitted.txt --rx-text " +
+                                              fs::canonical(dir).string() + "/received.txt\n")
             << station;
         EXPECT_NE(r.out.find("Priwet, QQ1ABC"), std::string::npos) << station << ": " << r.out;
     }
