@@ -8,7 +8,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -129,6 +131,10 @@ int run_tuning(const TuningSettings& settings) {
     sp.sample_rate = rate;
     sp.mark_hz = settings.mark_hz;
     sp.space_hz = settings.space_hz;
+    // Tones above the usual 3 kHz widen the spectrum to the next 500 Hz
+    // beyond the higher one.
+    sp.top_hz = std::max(
+        3000.0, std::ceil((std::max(settings.mark_hz, settings.space_hz) + 200) / 500) * 500);
     Spectrum spectrum(sp);
     TuningScreen display;
     TuningStatus status;

@@ -100,7 +100,8 @@ void TuningScreen::draw(const Spectrum& s, const TuningStatus& status, Screen& s
     put(screen, kMarkerRow, kLeft + mark, "M", kTone);
     put(screen, kMarkerRow, kLeft + space, "S", kTone);
     put(screen, kScaleRow, 0, "kHz", kScale);
-    for (int half_khz = 0; half_khz <= 6; ++half_khz) {
+    const double top_hz = s.column_hz(columns - 1);
+    for (int half_khz = 0; half_khz * 500.0 <= top_hz + 1; ++half_khz) {
         const int c = s.column_of(half_khz * 500.0);
         if (kLeft + c >= kCols) continue;
         std::snprintf(text, sizeof text, half_khz % 2 ? "%.1f" : "%.0f", half_khz * 0.5);
