@@ -31,7 +31,7 @@ build: deps
 # QUIT and Alt-X end it with status 0.
 run:
 	@echo "vernibox demonstration on a simulated line, no radio: 10 s in a station calls the mailbox, lists its mail, leaves a message, reads it back and signs off (5 minutes)."
-	@echo "The mailbox window shows what the caller sends, the pane below it what the mailbox transmits. A key while the line is quiet opens the sysop console: QUIT there ends the demonstration, TERM enters the terminal (Alt-X leaves)."
+	@echo "The mailbox window shows what the caller sends; with tmux, a pane below it shows what the mailbox transmits. A key while the line is quiet opens the sysop console: QUIT there ends the demonstration, TERM enters the terminal (Alt-X leaves)."
 	@$(INSTALL_DEPS)
 	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target vernibox
