@@ -31,9 +31,10 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kBlock = 480;
+// Shorter than a frame at the lowest rate, so that no block completes two.
+constexpr size_t kBlock = 128;
 // A sound card that delivers nothing for this long has stopped.
-constexpr int kStalledMs = 2000;
+constexpr int64_t kStalledNs = 2'000'000'000;
 constexpr int kWaitMs = 100;
 
 std::atomic<bool> stop_asked{false};
@@ -152,9 +153,10 @@ int run_tuning(const TuningSettings& settings) {
     std::vector<uint8_t> levels(kBlock);
     int64_t heard = 0;  // samples taken in
     int frames = 0;
-    int silent_ms = 0;
     int status_code = 0;
+    std::string failure;  // why the sound card was given up, told once the terminal is back
     const int64_t started_ns = monotonic_ns();
+    int64_t delivered_ns = started_ns;  // when the sound card last delivered
     const auto show = [&] {
         status.offset_hz = demodulator.offset_hz();
         status.squelch_open = demodulator.squelch_open();
@@ -173,15 +175,13 @@ int run_tuning(const TuningSettings& settings) {
             }
         } else {
             n = capture->read(samples.data(), samples.size(), kWaitMs, &error);
-            if (n < 0) {
-                status_code = fail(error, 1);
-                break;
-            }
-            silent_ms = n == 0 ? silent_ms + kWaitMs : 0;
-            if (silent_ms >= kStalledMs) {
-                status_code = fail("the sound device '" + settings.device +
-                                       "' has delivered nothing for two seconds",
-                                   1);
+            const int64_t now = monotonic_ns();
+            if (n > 0) delivered_ns = now;
+            if (n < 0 || now - delivered_ns >= kStalledNs) {
+                failure = n < 0 ? error
+                                : "the sound device '" + settings.device +
+                                      "' has delivered nothing for two seconds";
+                status_code = 1;
                 break;
             }
         }
@@ -202,11 +202,16 @@ int run_tuning(const TuningSettings& settings) {
     if (dump.is_open()) {
         dump << screen_dump(screen, int64_t(double(heard) / rate * 1e6));
         dump.flush();
-        if (!dump) status_code = fail("cannot write " + settings.screen_path, 2);
+        if (!dump) {
+            failure = "cannot write " + settings.screen_path;
+            status_code = 2;
+        }
     }
     // The last picture of a recording stays until the operator leaves.
     while (ended && terminal && !stop_asked.load() && !leave_typed(terminal.get(), keys))
         sleep_until(monotonic_ns() + 50'000'000);
+    terminal.reset();
+    if (!failure.empty()) fail(failure, status_code);
     return status_code;
 }
 
