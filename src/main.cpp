@@ -521,8 +521,8 @@ int run_simulated(const Options& o) {
 }  // namespace
 
 // Chooses what to run from the options: a new station directory, the
-// store check, the shared air, the sound card, a serial port or a
-// scenario. A station holds its directory's lock while it runs.
+// store check, the tuning display, the shared air, the sound card, a serial
+// port or a scenario. A station holds its directory's lock while it runs.
 int main(int argc, char** argv) {
     // The real disk under every DOS file, --check and --init included.
     static platform::LinuxFiles disk;
