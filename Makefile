@@ -7,6 +7,9 @@ JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Options of the modem bench, e.g. `make bench MODEM_BENCH=--quick`.
 MODEM_BENCH :=
 DEMO_DIR   := demo
+# What installs the packages that are missing (`make run INSTALL_DEPS=true`
+# skips it).
+INSTALL_DEPS := scripts/install-deps
 # What the day-long soak of `make bench` adds to kills and noise: a disk
 # that fills (--disk), callers who vanish and strangers' calls (--hostile).
 SOAK_FAULTS := --disk --hostile
@@ -16,16 +19,23 @@ SOAK_FAULTS := --disk --hostile
 all: build
 
 deps:
-	@scripts/install-deps
+	@$(INSTALL_DEPS)
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-# A demonstration station on the simulated line, drawn in this terminal.
-run: build
-	@[ -d $(DEMO_DIR) ] || $(BUILD)/vernibox --init $(DEMO_DIR)
-	cd $(DEMO_DIR) && ../$(BUILD)/vernibox --sim ../station/demo.scn --realtime
+# A demonstration station on the simulated line, drawn in this terminal,
+# with what the mailbox transmits beside it. Only the program is built (an
+# existing build directory keeps its own configuration), and the station's
+# QUIT and Alt-X end it with status 0.
+run:
+	@echo "vernibox demonstration on a simulated line, no radio: 10 s in a station calls the mailbox, lists its mail, leaves a message, reads it back and signs off (5 minutes)."
+	@echo "The mailbox window shows what the caller sends; with tmux, a pane below it shows what the mailbox transmits. A key while the line is quiet opens the sysop console: QUIT there ends the demonstration, TERM enters the terminal (Alt-X leaves)."
+	@$(INSTALL_DEPS)
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	@env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL cmake --build $(BUILD) -j $(JOBS) --target vernibox
+	@$(BUILD)/vernibox-demo $(DEMO_DIR)
 
 test: deps test-plain test-sanitize fuzz
 

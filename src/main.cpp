@@ -43,6 +43,7 @@
 #include "sim/scenario.h"
 #include "sim/sim_line.h"
 #include "sim/virtual_timing.h"
+#include "tune/tuning.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ const char kUsage[] =
     "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH] [--rx-text FILE]\n"
     "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
     "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH]\n"
+    "       vernibox --tune --line audio[:DEVICE] | --audio-in FILE.wav [--realtime]\n"
+    "                [--mark HZ] [--space HZ] [--screen FILE] [--headless]\n"
     "       vernibox --init DIR\n"
     "       vernibox --check [DIR] [--repair]\n"
     "       vernibox --air NAME [--headless] [--speaker WHICH]\n"
@@ -98,6 +101,10 @@ const char kUsage[] =
     "  --audio-in FILE     with --sim: the signal input is this WAV recording,\n"
     "                      demodulated, in place of the scenario's remote station\n"
     "  --audio-out FILE    with --sim: record what the station keys as AFSK audio\n"
+    "  --tune              show the receiver's audio as a spectrum and a waterfall,\n"
+    "                      with its level, the AFC offset, the SNR and the squelch,\n"
+    "                      from the sound card or a recording (in virtual time\n"
+    "                      unless --realtime); Esc leaves\n"
     "  --rx-text FILE      write every character the receive area shows to FILE,\n"
     "                      in UTF-8, a new line for each line end\n"
     "  --adif [FILE]       write the logbook as an ADIF file (standard output\n"
@@ -132,6 +139,7 @@ struct Options {
     std::string ptt;
     platform::AudioFileSettings audio_files;
     std::string rx_text_path;
+    bool tune = false;
 };
 
 // The file that --rx-text writes to; null without the option.
@@ -181,6 +189,36 @@ int file_command(int argc, char** argv) {
                            : platform::edit_station_file(argv[2]);
     }
     return -1;
+}
+
+// What the tuning display takes: the sound card or a recording, the tones,
+// --realtime and --screen for a recording, --headless. -1 when o fits, else
+// the usage error's status.
+int tune_options(const Options& o) {
+    const bool recording = !o.audio_files.in_path.empty();
+    if (recording == o.audio_line)
+        return usage_error("--tune needs either --line audio[:DEVICE] or --audio-in FILE");
+    if (!o.sim_path.empty() || !o.air.empty() || !o.ptt.empty() ||
+        !o.audio_files.out_path.empty() || !o.outputs.tx_path.empty() ||
+        !o.outputs.trace_path.empty())
+        return usage_error(
+            "--tune takes only --line or --audio-in, --mark, --space, --realtime, "
+            "--screen and --headless");
+    if (o.realtime && !recording) return usage_error("--realtime with --tune needs --audio-in");
+    return -1;
+}
+
+// The tuning display of the options' sound card or recording.
+int tune(const Options& o) {
+    platform::TuningSettings t;
+    t.device = o.audio_device;
+    t.wav_path = o.audio_files.in_path;
+    t.mark_hz = o.audio_files.mark_hz;
+    t.space_hz = o.audio_files.space_hz;
+    t.realtime = o.realtime;
+    t.headless = o.headless;
+    t.screen_path = o.outputs.screen_path;
+    return platform::run_tuning(t);
 }
 
 // Fills o from the arguments. Returns -1 when the options are good, else the
@@ -264,6 +302,8 @@ int parse_options(int argc, char** argv, Options* o) {
                 return usage_error(a + " needs a tone from 100 to 5000 Hz");
         } else if (a == "--audio-in") {
             if (!value(&o->audio_files.in_path)) return usage_error("--audio-in needs a WAV file");
+        } else if (a == "--tune") {
+            o->tune = true;
         } else if (a == "--rx-text") {
             if (!value(&o->rx_text_path)) return usage_error("--rx-text needs a file");
         } else if (a == "--audio-out") {
@@ -279,6 +319,7 @@ int parse_options(int argc, char** argv, Options* o) {
     const double shift = std::fabs(o->audio_files.space_hz - o->audio_files.mark_hz);
     if (shift < 85 || shift > 1000)
         return usage_error("the mark and space tones must be 85 to 1000 Hz apart");
+    if (o->tune) return tune_options(*o);
     if (o->sim_path.empty() &&
         (!o->audio_files.in_path.empty() || !o->audio_files.out_path.empty()))
         return usage_error("--audio-in and --audio-out need --sim");
@@ -511,8 +552,8 @@ int run_simulated(const Options& o) {
 }  // namespace
 
 // Chooses what to run from the options: a new station directory, the
-// store check, the shared air, the sound card, a serial port or a
-// scenario. A station holds its directory's lock while it runs.
+// store check, the tuning display, the shared air, the sound card, a serial
+// port or a scenario. A station holds its directory's lock while it runs.
 int main(int argc, char** argv) {
     // The real disk under every DOS file, --check and --init included.
     static platform::LinuxFiles disk;
@@ -522,6 +563,7 @@ int main(int argc, char** argv) {
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     if (!o.init_dir.empty()) return init_station(o.init_dir);
     if (o.check) return check_station(o);
+    if (o.tune) return tune(o);
     std::string error;
     const std::unique_ptr<platform::StationLock> lock = platform::StationLock::take(".", &error);
     if (!lock) return usage_error(error);

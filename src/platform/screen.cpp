@@ -3,7 +3,10 @@
 #include "platform/screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/cp866.h"
 
 namespace platform {
 
@@ -108,6 +111,27 @@ void Screen::tty_put(uint8_t ch) {
                 tty_line_feed();
             }
     }
+}
+
+std::string screen_dump(const Screen& screen, int64_t t_us) {
+    std::string out;
+    char head[64];
+    std::snprintf(head, sizeof head, "--- screen %.3f ---\n", double(t_us) / 1e6);
+    out += head;
+    for (int r = 0; r < kRows; ++r) {
+        std::string cells;
+        for (int c = 0; c < kCols; ++c) cells += char(screen.char_at(r, c));
+        out += cp866_to_glyphs(cells);
+        out += '\n';
+    }
+    out += "--- attributes ---\n";
+    for (int r = 0; r < kRows; ++r) {
+        char hex[kCols * 2 + 2];
+        for (int c = 0; c < kCols; ++c) std::snprintf(&hex[c * 2], 3, "%02X", screen.attr_at(r, c));
+        out += hex;
+        out += '\n';
+    }
+    return out;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -76,5 +77,10 @@ class Screen {
     uint8_t cursor_end_ = 7;
     uint8_t border_ = 0;  // the border colour
 };
+
+// The text of a screen dump at station time t_us: a "--- screen SECONDS ---"
+// line, the 25 rows of glyphs in UTF-8 (every code as its glyph, code 0 as
+// a blank), an "--- attributes ---" line and the rows' attributes in hex.
+std::string screen_dump(const Screen& screen, int64_t t_us);
 
 }  // namespace platform

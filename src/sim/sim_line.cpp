@@ -140,24 +140,7 @@ void SimLine::control_written(int64_t t, uint8_t value) noexcept {
 
 void SimLine::dump(int64_t t) {
     if (screen_fd_ < 0 || !screen_) return;
-    std::string out;
-    char head[64];
-    std::snprintf(head, sizeof head, "--- screen %.3f ---\n", double(t) / 1e6);
-    out += head;
-    for (int r = 0; r < kRows; ++r) {
-        std::string cells;
-        for (int c = 0; c < kCols; ++c) cells += char(screen_->char_at(r, c));
-        out += cp866_to_glyphs(cells);
-        out += '\n';
-    }
-    out += "--- attributes ---\n";
-    for (int r = 0; r < kRows; ++r) {
-        char hex[kCols * 2 + 2];
-        for (int c = 0; c < kCols; ++c)
-            std::snprintf(&hex[c * 2], 3, "%02X", screen_->attr_at(r, c));
-        out += hex;
-        out += '\n';
-    }
+    const std::string out = screen_dump(*screen_, t);
     write_all(screen_fd_, out.data(), out.size());
 }
 

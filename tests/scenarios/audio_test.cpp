@@ -15,6 +15,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -126,6 +128,26 @@ TEST(AudioPeer, MinimodemCallsTheMailboxAndHearsItsAnswer) {
         EXPECT_NE(upper(run.tx).find(piece), std::string::npos) << piece << "\n" << run.tx;
         EXPECT_NE(heard.find(piece), std::string::npos) << piece << "\n" << heard;
     }
+}
+
+// The README's example as it stands, on the scenario shipped for it: a call
+// minimodem sends is answered with the mailbox's greeting, which minimodem
+// hears in the recording of what the station keyed.
+TEST(AudioPeer, TheReadmeExampleOnTheShippedScenario) {
+    ASSERT_TRUE(have_minimodem()) << "minimodem is not installed (scripts/install-deps)";
+    Scratch s;
+    ASSERT_FALSE(s.dir.empty());
+    ASSERT_TRUE(minimodem_send("RYRY QQ0QQ DE QQ1ABC ", 45.45, s.path("call.wav")));
+    std::ifstream shipped(VERNIBOX_SOURCE_DIR "/station/wait.scn");
+    std::string scenario((std::istreambuf_iterator<char>(shipped)),
+                         std::istreambuf_iterator<char>());
+    ASSERT_NE(scenario.find('\n'), std::string::npos);
+    const test::StationRun run = test::run_station(
+        scenario, {}, {"--audio-in", s.path("call.wav"), "--audio-out", s.path("answer.wav")});
+    ASSERT_EQ(run.status, 3) << run.error_output;
+    const std::string heard = minimodem_hear(s.path("answer.wav"), 45.45);
+    for (const char* piece : {"QQ1ABC...", "BBS QQ0QQ", "CMD H"})
+        EXPECT_NE(heard.find(piece), std::string::npos) << piece << "\n" << heard;
 }
 
 TEST(AudioPeer, TheTerminalAtFiftyBaudHearsMinimodemAndIsHeardByIt) {

@@ -1,8 +1,9 @@
-// `cmake --install` into a fresh prefix: the program, its manual page and
-// the sample station directory land where a Linux system keeps them, the
-// sample holds exactly the files built into the program, and the installed
-// program's --init copies the installed sample (and falls back to the
-// built-in files without it).
+// `cmake --install` into a fresh prefix: the program, its tools, its manual
+// page, the scenarios it names and the sample station directory land where
+// a Linux system keeps them, the sample holds exactly the files built into
+// the program, the installed program's --init copies the installed sample
+// (and falls back to the built-in files without it), and the installed
+// demonstration finds its scenario under the prefix.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -119,9 +120,62 @@ TEST_F(InstallTest, PutsTheProgramTheManualAndTheSampleInTheirPlaces) {
     EXPECT_EQ(access(program_.c_str(), X_OK), 0);
     EXPECT_NE(slurp(prefix_ + "/share/man/man1/vernibox.1").find(".TH VERNIBOX 1"),
               std::string::npos);
-    EXPECT_EQ(slurp(prefix_ + "/share/vernibox/demo.scn"),
-              slurp(VERNIBOX_SOURCE_DIR "/station/demo.scn"));
+    for (const char* tool : {"vernibox-trace-decode", "vernibox-demo"})
+        EXPECT_EQ(access((prefix_ + "/bin/" + tool).c_str(), X_OK), 0) << tool;
+    for (const char* scenario : {"demo.scn", "wait.scn"})
+        EXPECT_EQ(slurp(prefix_ + "/share/vernibox/" + scenario),
+                  slurp(std::string(VERNIBOX_SOURCE_DIR "/station/") + scenario))
+            << scenario;
     expect_built_in_station(sample_);
+    // The tool the manual names for --trace reads a trace.
+    { std::ofstream(root_ + "/keyed.trace") << "0 0\n"; }
+    EXPECT_EQ(run(shell_word(prefix_ + "/bin/vernibox-trace-decode") + " " +
+                  shell_word(root_ + "/keyed.trace"))
+                  .status,
+              0);
+}
+
+// The installed demonstration, away from a terminal, with a stand-in for
+// the program that notes how it was started and ends with a given status:
+// it makes the station directory, runs the installed scenario there and
+// follows what the mailbox transmitted; the station's ordinary ends (QUIT
+// 0, Alt-X 1, the scenario's end 3) are its status 0, an error keeps its
+// own.
+TEST_F(InstallTest, DemonstrationRunsTheInstalledScenario) {
+    const std::string stand_in = root_ + "/stand-in";
+    {
+        std::ofstream f(stand_in);
+        f << "#!/bin/sh\n"
+             "case $1 in --init) mkdir \"$2\"; exit ;; esac\n"
+             "echo \"$@\" >"
+          << shell_word(root_ + "/args")
+          << "\n"
+             "echo 'Priwet, QQ1ABC' >\"$5\"\n"
+             "exit $STATUS\n";
+    }
+    ASSERT_EQ(chmod(stand_in.c_str(), 0755), 0);
+    const std::string demo = shell_word(prefix_ + "/bin/vernibox-demo");
+    for (const auto& [station, status] : {std::pair{0, 0}, {1, 0}, {3, 0}, {2, 2}}) {
+        const std::string dir = root_ + "/demo" + std::to_string(station);
+        const Result r =
+            run("cd " + shell_word(root_) + " && STATUS=" + std::to_string(station) +
+                " VERNIBOX=" + shell_word(stand_in) + " " + demo + " " + shell_word(dir) + " 2>&1");
+        EXPECT_EQ(r.status, status) << station << ": " << r.out;
+        EXPECT_TRUE(fs::is_directory(dir)) << station;
+        EXPECT_EQ(slurp(root_ + "/args"), "--sim " + fs::canonical(prefix_).string() +
+                                              "/bin/../share/vernibox/demo.scn --realtime --tx " +
+                                              fs::canonical(dir).string() +
+                                              "/transmitted.txt --rx-text " +
+                                              fs::canonical(dir).string() + "/received.txt\n")
+            << station;
+        EXPECT_NE(r.out.find("Priwet, QQ1ABC"), std::string::npos) << station << ": " << r.out;
+    }
+    // Without its scenario it says where it looked.
+    fs::remove(prefix_ + "/share/vernibox/demo.scn");
+    const Result r = run("cd " + shell_word(root_) + " && VERNIBOX=" + shell_word(stand_in) + " " +
+                         demo + " " + shell_word(root_ + "/demo9") + " 2>&1");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("share/vernibox/demo.scn"), std::string::npos) << r.out;
 }
 
 TEST_F(InstallTest, InitCopiesTheInstalledSample) {
@@ -181,7 +235,8 @@ TEST_F(InstallTest, ManualPageRendersWithoutWarnings) {
     for (const char* part :
          {"NAME", "SYNOPSIS", "DESCRIPTION", "OPTIONS", "FILES", "KEYS", "EXIT STATUS", "SEE ALSO",
           "vernibox " VERNIBOX_VERSION, "--tx FILE", "--port COMn=DEVICE", "mailbox.cfg",
-          "Ctrl-] c 4", "Alt-F1", VERNIBOX_DATADIR "/station"})
+          "Ctrl-] c 4", "Alt-F1", VERNIBOX_DATADIR "/station", "vernibox-demo",
+          "vernibox-trace-decode", VERNIBOX_DATADIR "/wait.scn", "--tune"})
         EXPECT_NE(r.out.find(part), std::string::npos) << part;
 }
 
