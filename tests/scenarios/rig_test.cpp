@@ -259,30 +259,35 @@ TEST(Rig, ARigThatIsNotThereIsRefusedWithOneLine) {
     EXPECT_EQ(st.trace(), "") << "nothing was keyed";
 }
 
-// rigctld killed while the terminal runs: one message, the row says so,
-// and the station goes on receiving (the terminal shows Russian letters).
+// The terminal's row follows the radio's tuning; then rigctld is killed
+// while the terminal runs: one message, the row says so, and the station
+// goes on receiving (the terminal shows Russian letters).
 TEST(Rig, ARigThatStopsAnsweringIsReportedOnceAndTheStationGoesOn) {
     NEED_RIGCTLD();
     DummyRig rig;
     ASSERT_TRUE(rig.up());
-    std::thread killer([&] {
-        usleep(2000000);
+    // The radio is tuned elsewhere at once (the next reading shows it),
+    // and gone after four seconds.
+    std::thread tuner_and_killer([&] {
+        usleep(300000);
+        rig.ask("F 3580000");
+        usleep(3700000);
         rig.stop();
     });
     const test::StationRun run = test::run_station(
         "at 0.5 key \"term\" Enter\n"
-        "at 1 dump\n"
-        "at 3 send \"RYRY RYRY\"\n"
+        "at 2.5 dump\n"
+        "at 5 send \"RYRY RYRY\"\n"
         "at 7.5 dump\n"
         "at 8 end\n",
         {}, {"--realtime", "--speaker", "none", "--rig", rig.option()});
-    killer.join();
+    tuner_and_killer.join();
     EXPECT_EQ(run.status, 3) << run.error_output;
     EXPECT_EQ(std::count(run.error_output.begin(), run.error_output.end(), '\n'), 1)
         << run.error_output;
     EXPECT_NE(run.error_output.find("stopped answering"), std::string::npos) << run.error_output;
     ASSERT_EQ(run.dumps.size(), 3u);
-    EXPECT_EQ(run.dumps[0].text(17, 62, 16), utf8(u8"  145.000000 МГц"));
+    EXPECT_EQ(run.dumps[0].text(17, 62, 16), utf8(u8"    3.580000 МГц"));
     EXPECT_EQ(run.dumps[1].text(17, 62, 16), utf8(u8"трансивер молчит"));
     bool received = false;
     for (int r = 3; r <= 16; ++r)
@@ -317,7 +322,8 @@ TEST(Rig, TheTerminalShowsTheFrequencyAndF11OffersItsBand) {
         ASSERT_EQ(run.dumps.size(), 3u);
         EXPECT_EQ(run.dumps[0].text(17, 62, 16), utf8(c.shown));
         const std::string question = utf8(u8"Введите диапазон (до 3 цифр) [") + c.band + "]: ";
-        EXPECT_EQ(run.dumps[1].rows[18].rfind(question, 0), 0u) << "[" << run.dumps[1].rows[18] << "]";
+        EXPECT_EQ(run.dumps[1].rows[18].rfind(question, 0), 0u)
+            << "[" << run.dumps[1].rows[18] << "]";
         const std::string log = run.file("qso_log.dat");
         ASSERT_EQ(log.size(), 157u);
         EXPECT_STREQ(log.c_str() + 9, c.band);
