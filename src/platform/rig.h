@@ -32,9 +32,9 @@ class Rig {
 Rig* rig();
 void set_rig(Rig* rig);
 
-// Writes into buf (of size bytes) the amateur band of hz in metres as an
-// operator types it ("160", "20", "2"), or its whole megahertz outside the
-// bands; an empty text for hz <= 0 or a text that would not fit.
+// Writes into buf (of size bytes) the amateur band of hz as an operator
+// types it, in metres ("160", "20", "2"; "70" and "23" for the centimetre
+// bands); an empty text outside the bands or for a text that would not fit.
 void band_of(int64_t hz, char* buf, size_t size);
 
 // A port whose transmitter, keyed by RTS on any of its COM ports, is keyed
