@@ -85,6 +85,9 @@ class DummyRig {
         }
         pid_ = -1;
     }
+    // Stops rigctld, as a radio that hangs, and lets it go on.
+    void hang() { kill(pid_, SIGSTOP); }
+    void go_on() { kill(pid_, SIGCONT); }
     bool up() const { return fd_ >= 0; }
     // What --rig takes to reach it.
     std::string option() const { return "rigctld:127.0.0.1:" + std::to_string(port_); }
@@ -298,6 +301,37 @@ TEST(Rig, ARigThatStopsAnsweringIsReportedOnceAndTheStationGoesOn) {
     for (const test::TraceChange& c : run.trace)
         keyed_after = keyed_after || (c.ms >= 6000 && (c.value & 2));
     EXPECT_TRUE(keyed_after) << "QRZ keys the line after the rig went";
+}
+
+// A radio that hangs while keyed: one message, and the unkeying sent then
+// is taken once it listens again; the station goes on to its end.
+TEST(Rig, AHungRigIsUnkeyedWhenItListensAgain) {
+    NEED_RIGCTLD();
+    DummyRig rig;
+    ASSERT_TRUE(rig.up());
+    Station st;
+    const pid_t pid = st.start("at 0.2 key \"h\" Enter\nat 10 end\n", rig.option());
+    int64_t deadline = now_ms() + 10000;
+    while (rig.ptt() != 1 && now_ms() < deadline) usleep(20000);
+    ASSERT_EQ(rig.ptt(), 1) << "never keyed\n" << st.errors();
+    rig.hang();
+    deadline = now_ms() + 8000;
+    while (st.errors().find("stopped answering") == std::string::npos && now_ms() < deadline)
+        usleep(50000);
+    rig.go_on();
+    deadline = now_ms() + 5000;
+    while (rig.ptt() != 0 && now_ms() < deadline) usleep(50000);
+    EXPECT_EQ(rig.ptt(), 0);
+    EXPECT_EQ(exit_status(pid), 3) << st.errors();
+    const std::string err = st.errors();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(
+        err.rfind("vernibox: the rig at " + rig.option().substr(8) + " stopped answering (", 0), 0u)
+        << err;
+    // Keyed from the help file's start until the way out at the end.
+    const auto changes = rts_changes(st.trace());
+    ASSERT_EQ(changes.size(), 3u) << st.trace();
+    EXPECT_GE(changes.back().first, 9900) << st.trace();
 }
 
 // In virtual time: the frequency on the caught-callsign row, and the band
