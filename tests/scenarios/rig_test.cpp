@@ -303,6 +303,27 @@ TEST(Rig, ARigThatStopsAnsweringIsReportedOnceAndTheStationGoesOn) {
     EXPECT_TRUE(keyed_after) << "QRZ keys the line after the rig went";
 }
 
+// The waiting mailbox names a rig that has gone on its title rows.
+TEST(Rig, TheWaitingMailboxNamesARigThatHasGone) {
+    NEED_RIGCTLD();
+    DummyRig rig;
+    ASSERT_TRUE(rig.up());
+    std::thread killer([&] {
+        usleep(1000000);
+        rig.stop();
+    });
+    const test::StationRun run =
+        test::run_station("at 0.5 dump\nat 5 dump\nat 5.5 end\n", {},
+                          {"--realtime", "--speaker", "none", "--rig", rig.option()});
+    killer.join();
+    EXPECT_EQ(run.status, 3) << run.error_output;
+    ASSERT_EQ(run.dumps.size(), 3u);
+    EXPECT_EQ(run.dumps[0].text(1, 62, 16), std::string(16, ' '));
+    EXPECT_EQ(run.dumps[1].text(1, 62, 16), utf8(u8"трансивер молчит"));
+    EXPECT_EQ(run.dumps[1].attr(1, 62), 0x70);
+    EXPECT_NE(run.error_output.find("stopped answering"), std::string::npos) << run.error_output;
+}
+
 // A radio that hangs while keyed: one message, and the unkeying sent then
 // is taken once it listens again; the station goes on to its end.
 TEST(Rig, AHungRigIsUnkeyedWhenItListensAgain) {
