@@ -17,6 +17,9 @@
 
 namespace platform {
 
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<uint64_t>::is_always_lock_free,
+              "release runs in signal handlers");
+
 namespace {
 
 bool all_digits(const std::string& s) {
@@ -130,7 +133,10 @@ std::unique_ptr<HamlibRig> HamlibRig::open(const std::string& option, std::strin
     code = rig_set_ptt(rig, RIG_VFO_CURR, RIG_PTT_OFF);
     if (code != RIG_OK) {
         rig_close(rig);
-        return fail("does not answer", code);
+        // A rig (or rigctld) that has no push-to-talk command refuses it
+        // as unknown or as a bad parameter.
+        const bool no_ptt = unsupported(code) || code == -RIG_EINVAL;
+        return fail(no_ptt ? "cannot be keyed through CAT" : "does not answer", code);
     }
     freq_t hz = 0;
     code = rig_get_freq(rig, RIG_VFO_CURR, &hz);
