@@ -201,19 +201,27 @@ void show_frequency() {
     const platform::Rig* rig = platform::rig();
     if (!rig) return;
     constexpr int16_t kRow = 17, kCol = 62, kCells = 16;
+    const char* const kLost = "трансивер молчит";
+    const char* const kUnit = " МГц";
     const int64_t hz = rig->frequency_hz();
     char text[48];
     if (hz < 0)
-        std::snprintf(text, sizeof text, "%s", "трансивер молчит");
+        std::snprintf(text, sizeof text, "%s", kLost);
     else if (hz == 0)
         std::snprintf(text, sizeof text, "%16s", "");
     else
-        std::snprintf(text, sizeof text, "%5lld.%06lld МГц", static_cast<long long>(hz / 1000000),
-                      static_cast<long long>(hz % 1000000));
+        std::snprintf(text, sizeof text, "%5lld.%06lld%s", static_cast<long long>(hz / 1000000),
+                      static_cast<long long>(hz % 1000000), kUnit);
     text[kCells] = 0;
     char shown[kCells + 1] = {};
     read_string(kRow, kCol, kCells, shown);
-    if (std::memcmp(shown, text, kCells) != 0) write_string(kRow, kCol, 0x5A, text);
+    // A logbook look-up's line may take the whole row: it is never drawn
+    // over, and the frequency comes back when the row is free again.
+    bool blank = true;
+    for (int i = 0; i < kCells; ++i) blank = blank && (shown[i] == ' ' || shown[i] == 0);
+    const bool ours = blank || std::memcmp(shown + kCells - 4, kUnit, 4) == 0 ||
+                      std::memcmp(shown, kLost, kCells) == 0;
+    if (ours && std::memcmp(shown, text, kCells) != 0) write_string(kRow, kCol, 0x5A, text);
 }
 
 void perek_zw() {

@@ -355,8 +355,9 @@ TEST(Rig, AHungRigIsUnkeyedWhenItListensAgain) {
     EXPECT_GE(changes.back().first, 9900) << st.trace();
 }
 
-// In virtual time: the frequency on the caught-callsign row, and the band
-// that F11 offers, which Enter takes into the log.
+// In virtual time: the frequency on the caught-callsign row, which never
+// covers a logbook look-up's line, and the band that F11 offers, which
+// Enter takes into the log.
 TEST(Rig, TheTerminalShowsTheFrequencyAndF11OffersItsBand) {
     NEED_RIGCTLD();
     struct Case {
@@ -372,20 +373,32 @@ TEST(Rig, TheTerminalShowsTheFrequencyAndF11OffersItsBand) {
         const test::StationRun run = test::run_station(
             "at 0.5 key \"term\" Enter\n"
             "at 1 dump\n"
+            "at 1.5 key F6 \"QQ1AB\" Enter\n"
             "at 2 key F11\n"
             "at 2.5 key Enter\n"
             "at 3.5 dump\n"
             "at 4 key Enter \"579\" Enter Enter Enter\n"
-            "at 6 end\n",
+            "at 5 key F6 \"QQ1AB\" Enter\n"
+            "at 6 dump\n"
+            "at 6.5 key F12\n"
+            "at 7 dump\n"
+            "at 7.5 end\n",
             {}, {"--rig", rig.option()});
         EXPECT_EQ(run.status, 3) << run.error_output;
-        ASSERT_EQ(run.dumps.size(), 3u);
+        ASSERT_EQ(run.dumps.size(), 5u);
         EXPECT_EQ(run.dumps[0].text(17, 62, 16), utf8(c.shown));
+        // The look-up of the contact just logged takes the row; F12 frees it.
+        EXPECT_NE(run.dumps[2].rows[17].find(utf8(u8"Последняя связь: N1")), std::string::npos)
+            << run.dumps[2].rows[17];
+        EXPECT_EQ(run.dumps[2].rows[17].find(utf8(u8"МГц")), std::string::npos)
+            << run.dumps[2].rows[17];
+        EXPECT_EQ(run.dumps[3].text(17, 62, 16), utf8(c.shown));
         const std::string question = utf8(u8"Введите диапазон (до 3 цифр) [") + c.band + "]: ";
         EXPECT_EQ(run.dumps[1].rows[18].rfind(question, 0), 0u)
             << "[" << run.dumps[1].rows[18] << "]";
         const std::string log = run.file("qso_log.dat");
         ASSERT_EQ(log.size(), 157u);
+        EXPECT_STREQ(log.c_str(), "QQ1AB");
         EXPECT_STREQ(log.c_str() + 9, c.band);
         EXPECT_STREQ(log.c_str() + 39, "579");
     }
