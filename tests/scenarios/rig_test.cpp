@@ -303,6 +303,33 @@ TEST(Rig, ARigThatStopsAnsweringIsReportedOnceAndTheStationGoesOn) {
     EXPECT_TRUE(keyed_after) << "QRZ keys the line after the rig went";
 }
 
+// The sound-card line on ALSA's null device with the rig as its push-to-talk:
+// unkeyed at start-up, running until a signal, unkeyed after it.
+TEST(Rig, TheSoundCardLineLeavesItUnkeyedFromTheStartToASignal) {
+    NEED_RIGCTLD();
+    DummyRig rig;
+    ASSERT_TRUE(rig.up());
+    ASSERT_EQ(rig.ask("T 1"), "RPRT 0");
+    Station st;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (chdir(st.dir.c_str()) != 0) _exit(100);
+        execl(VERNIBOX_BINARY, "vernibox", "--line", "audio:null", "--headless", "--speaker",
+              "none", "--rig", rig.option().c_str(), static_cast<char*>(nullptr));
+        _exit(101);
+    }
+    const int64_t deadline = now_ms() + 5000;
+    while (rig.ptt() != 0 && now_ms() < deadline) usleep(20000);
+    EXPECT_EQ(rig.ptt(), 0);
+    usleep(300000);
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, WNOHANG), 0) << "the station ended by itself";
+    kill(pid, SIGTERM);
+    EXPECT_EQ(exit_status(pid), -SIGTERM);
+    EXPECT_EQ(rig.ptt(), 0);
+}
+
 // The waiting mailbox names a rig that has gone on its title rows.
 TEST(Rig, TheWaitingMailboxNamesARigThatHasGone) {
     NEED_RIGCTLD();
