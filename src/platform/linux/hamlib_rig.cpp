@@ -68,7 +68,7 @@ bool HamlibRig::parse(const std::string& text, int* model, std::string* path, in
         "--rig needs MODEL:DEVICE[:BAUD] or rigctld[:HOST[:PORT]], not '" + text + "'";
     if (text == "rigctld" || text.compare(0, 8, "rigctld:") == 0) {
         *model = RIG_MODEL_NETRIGCTL;
-        std::string host = text.size() > 8 ? text.substr(8) : "localhost";
+        std::string host = text == "rigctld" ? "localhost" : text.substr(8);
         std::string port = "4532";
         const size_t colon = host.find(':');
         if (colon != std::string::npos) {
