@@ -50,8 +50,10 @@ namespace {
 // What --help prints.
 const char kUsage[] =
     "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH] [--rx-text FILE]\n"
+    "                [--rig RIG]\n"
     "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
-    "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH] [--rig RIG]\n"
+    "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH]\n"
+    "                [--rig RIG]\n"
     "       vernibox --init DIR\n"
     "       vernibox --check [DIR] [--repair]\n"
     "       vernibox --air NAME [--headless] [--speaker WHICH]\n"
