@@ -4,6 +4,7 @@
 // error and status 2 before the screen is touched.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +16,12 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "common/mailbox_config.h"
 #include "core/adif_export.h"
 #include "core/main_loop.h"
+#include "core/settings_file.h"
 #include "core/station_files.h"
 #include "core/station_init.h"
 #include "line/receiver.h"
@@ -28,6 +31,7 @@
 #include "platform/cp866.h"
 #include "platform/linux/air_line.h"
 #include "platform/linux/file_views.h"
+#include "platform/linux/hamlib_rig.h"
 #include "platform/linux/linux_files.h"
 #include "platform/linux/ptt_line.h"
 #include "platform/linux/real_timing.h"
@@ -37,6 +41,7 @@
 #include "platform/linux/station_lock.h"
 #include "platform/linux/transcript_follow.h"
 #include "platform/machine.h"
+#include "platform/rig.h"
 #include "platform/system.h"
 #include "platform/tty/tty_terminal.h"
 #include "sim/audio_file_line.h"
@@ -50,8 +55,10 @@ namespace {
 // What --help prints.
 const char kUsage[] =
     "Usage: vernibox [--port COMn=DEVICE]... [--speaker WHICH] [--rx-text FILE]\n"
+    "                [--rig RIG]\n"
     "       vernibox --line audio[:DEVICE] [--ptt DEVICE[:rts|dtr|both][:invert]]\n"
     "                [--mark HZ] [--space HZ] [--headless] [--speaker WHICH]\n"
+    "                [--rig RIG]\n"
     "       vernibox --tune --line audio[:DEVICE] | --audio-in FILE.wav [--realtime]\n"
     "                [--mark HZ] [--space HZ] [--screen FILE] [--headless]\n"
     "       vernibox --init DIR\n"
@@ -64,7 +71,8 @@ const char kUsage[] =
     "       vernibox --help | --version\n"
     "An RTTY station: a personal mailbox, a sysop console, a keyboard-to-keyboard\n"
     "terminal and a logbook. It runs in the current directory, the station\n"
-    "directory, and keys the radio through a serial port.\n"
+    "directory, reads its settings from vernibox.conf there (the command line\n"
+    "overrides them), and keys the radio through a serial port.\n"
     "\n"
     "  --init DIR          create a ready station directory (never overwrites a file)\n"
     "  --check [DIR]       check the message store of a station directory (default\n"
@@ -96,6 +104,10 @@ const char kUsage[] =
     "                      with --line audio: key the transmitter with RTS, DTR or\n"
     "                      both of a serial device, e.g. /dev/ttyUSB0:rts; invert\n"
     "                      for interfaces that key on a low line; without it, VOX\n"
+    "  --rig MODEL:DEVICE[:BAUD] | rigctld[:HOST[:PORT]]\n"
+    "                      a radio under CAT control through Hamlib, keyed\n"
+    "                      whenever the station transmits; the terminal shows\n"
+    "                      its frequency and offers its band for the logbook\n"
     "  --mark HZ           the mark tone of the sound-card modem (default 2125)\n"
     "  --space HZ          the space tone (default 2295); a shift of 85 to 1000 Hz\n"
     "  --audio-in FILE     with --sim: the signal input is this WAV recording,\n"
@@ -137,6 +149,7 @@ struct Options {
     bool audio_line = false;
     std::string audio_device = "default";
     std::string ptt;
+    std::string rig;
     platform::AudioFileSettings audio_files;
     std::string rx_text_path;
     bool tune = false;
@@ -198,7 +211,7 @@ int tune_options(const Options& o) {
     const bool recording = !o.audio_files.in_path.empty();
     if (recording == o.audio_line)
         return usage_error("--tune needs either --line audio[:DEVICE] or --audio-in FILE");
-    if (!o.sim_path.empty() || !o.air.empty() || !o.ptt.empty() ||
+    if (!o.sim_path.empty() || !o.air.empty() || !o.ptt.empty() || !o.rig.empty() ||
         !o.audio_files.out_path.empty() || !o.outputs.tx_path.empty() ||
         !o.outputs.trace_path.empty())
         return usage_error(
@@ -221,15 +234,28 @@ int tune(const Options& o) {
     return platform::run_tuning(t);
 }
 
-// Fills o from the arguments. Returns -1 when the options are good, else the
-// exit status: 0 after --help or --version (printed on standard output), 2
-// after the usage error's line.
-int parse_options(int argc, char** argv, Options* o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
+// The whole file at path into text; false when it cannot be read.
+bool read_file(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return !in.bad();
+}
+
+// Fills o from the arguments, the command line's or the settings file's;
+// a bad one is reported through usage_error. Returns -1 when they are good,
+// else the exit status: 0 after --help or --version (printed on standard
+// output), else usage_error's.
+int parse_arguments(const std::vector<std::string>& args, Options* o,
+                    const std::function<int(const std::string&)>& usage_error) {
+    const int argc = int(args.size());
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = args[i];
         auto value = [&](std::string* out) {
             if (i + 1 >= argc) return false;
-            *out = argv[++i];
+            *out = args[++i];
             return true;
         };
         if (a == "--help") {
@@ -246,8 +272,8 @@ int parse_options(int argc, char** argv, Options* o) {
             if (!value(&o->init_dir)) return usage_error("--init needs a directory");
         } else if (a == "--check") {
             o->check = true;
-            if (i + 1 < argc && argv[i + 1][0] != '-') {
-                o->check_dir = argv[++i];
+            if (i + 1 < argc && args[i + 1][0] != '-') {
+                o->check_dir = args[++i];
                 ++o->check_args;
             }
         } else if (a == "--repair") {
@@ -295,6 +321,13 @@ int parse_options(int argc, char** argv, Options* o) {
             if (!value(&o->ptt)) return usage_error("--ptt needs DEVICE[:rts|dtr|both][:invert]");
             if (!platform::PttLine::parse(o->ptt, &device, &lines, &invert, &error))
                 return usage_error(error);
+        } else if (a == "--rig") {
+            std::string path, error;
+            int model = 0, baud = 0;
+            if (!value(&o->rig))
+                return usage_error("--rig needs MODEL:DEVICE[:BAUD] or rigctld[:HOST[:PORT]]");
+            if (!platform::HamlibRig::parse(o->rig, &model, &path, &baud, &error))
+                return usage_error(error);
         } else if (a == "--mark" || a == "--space") {
             std::string hz;
             double* tone = a == "--mark" ? &o->audio_files.mark_hz : &o->audio_files.space_hz;
@@ -313,6 +346,57 @@ int parse_options(int argc, char** argv, Options* o) {
             return usage_error("unknown option '" + a + "' (try --help)");
         }
     }
+    return -1;
+}
+
+// Fills o from the station's settings file, where there is one, then from
+// the command line, and checks the whole. A line of the settings file
+// chooses the line only where the command line chooses none: --sim and
+// --air leave out the file's line and push-to-talk, --air its ports too,
+// and --tune the push-to-talk and the rig (and the line, for a recording).
+// Returns -1 when the options are good, else the exit status: 0 after
+// --help or --version (printed on standard output), 2 after the error's
+// line.
+int parse_options(int argc, char** argv, Options* o) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    auto given = [&](const char* option) {
+        return std::find(args.begin(), args.end(), option) != args.end();
+    };
+    // A new station, the store check and the help need no settings.
+    const bool settings =
+        !given("--init") && !given("--check") && !given("--help") && !given("--version");
+    std::string text;
+    if (settings && read_file(kSettingsFile, &text)) {
+        std::vector<Setting> lines;
+        std::string error;
+        if (!parse_settings(text, &lines, &error)) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        for (const Setting& s : lines) {
+            const int status =
+                parse_arguments({s.option, s.value}, o, [&](const std::string& message) {
+                    const bool dashes = message.compare(0, 2, "--") == 0;
+                    std::fprintf(stderr, "%s:%d: %s\n", kSettingsFile, s.line,
+                                 message.c_str() + (dashes ? 2 : 0));
+                    return 2;
+                });
+            if (status >= 0) return status;
+        }
+        if (given("--sim") || given("--air")) {
+            if (!given("--line")) o->audio_line = false;
+            if (!given("--ptt")) o->ptt.clear();
+        }
+        if (given("--air"))
+            for (std::string& port : o->ports) port.clear();
+        // The tuning display keys nothing, and a recording is its line.
+        if (given("--tune")) {
+            o->ptt.clear();
+            o->rig.clear();
+            if (given("--audio-in") && !given("--line")) o->audio_line = false;
+        }
+    }
+    if (int status = parse_arguments(args, o, usage_error); status >= 0) return status;
     if (o->repair && !o->check) return usage_error("--repair needs --check");
     if (o->check && argc != 1 + o->check_args + o->repair)
         return usage_error("--check takes only a directory and --repair");
@@ -325,6 +409,8 @@ int parse_options(int argc, char** argv, Options* o) {
         return usage_error("--audio-in and --audio-out need --sim");
     if (!o->ptt.empty() && !o->audio_line)
         return usage_error("--ptt needs --line audio (on a serial line RTS keys the transmitter)");
+    if (!o->ptt.empty() && !o->rig.empty())
+        return usage_error("--ptt and --rig both key the transmitter: give one of them");
     if (o->audio_line && (!o->sim_path.empty() || !o->air.empty()))
         return usage_error("--line audio cannot be combined with --sim or --air");
     if (o->sim_path.empty() && (o->realtime || !o->outputs.tx_path.empty() ||
@@ -370,16 +456,6 @@ int check_station(const Options& o) {
     return found == 0 ? 0 : 1;
 }
 
-// The whole file at path into text; false when it cannot be read.
-bool read_file(const std::string& path, std::string* text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    *text = s.str();
-    return !in.bad();
-}
-
 // Runs the station on the installed back ends until it ends; the machine
 // forgets them before they go out of scope, so that no signal can reach a
 // back end that is gone.
@@ -397,6 +473,15 @@ int run_station(platform::Terminal* terminal, platform::Port* port, platform::Ti
     transcript_flush();
     platform::uninstall();
     return status;
+}
+
+// The port, or with a rig a port that keys the rig too (kept in keeper).
+platform::Port* keyed_by_rig(platform::Port* port,
+                             std::unique_ptr<platform::RigKeyedPort>* keeper) {
+    platform::Rig* rig = platform::rig();
+    if (!rig) return port;
+    *keeper = std::make_unique<platform::RigKeyedPort>(*port, *rig);
+    return keeper->get();
 }
 
 // Takes the user's terminal, unless the run is headless; false with a
@@ -469,7 +554,8 @@ int run_on_the_air(const Options& o) {
                               platform::linux_serial_sys());
     std::string error;
     if (!port.open_port(com, &error)) return usage_error(error);
-    return run_in_real_time(o, &port);
+    std::unique_ptr<platform::RigKeyedPort> keyed;
+    return run_in_real_time(o, keyed_by_rig(&port, &keyed));
 }
 
 // The station on the shared air of this machine, as on a serial port.
@@ -477,14 +563,16 @@ int run_on_shared_air(const Options& o) {
     std::string error;
     std::unique_ptr<platform::AirPort> port = platform::AirPort::join(o.air, &error);
     if (!port) return usage_error(error);
-    return run_in_real_time(o, port.get());
+    std::unique_ptr<platform::RigKeyedPort> keyed;
+    return run_in_real_time(o, keyed_by_rig(port.get(), &keyed));
 }
 
 // The station with the sound card as its modem, keying through a serial
-// line's RTS or DTR or by VOX.
+// line's RTS or DTR, through the rig, or by VOX.
 int run_on_sound_card(const Options& o) {
     std::string error;
-    std::unique_ptr<platform::PttLine> ptt;
+    std::unique_ptr<platform::Ptt> ptt;
+    if (platform::Rig* rig = platform::rig()) ptt = std::make_unique<platform::RigPtt>(*rig);
     if (!o.ptt.empty()) {
         ptt = platform::PttLine::open(o.ptt, platform::linux_serial_sys(), &error);
         if (!ptt) return usage_error(error);
@@ -532,7 +620,9 @@ int run_simulated(const Options& o) {
     platform::AudioFileLine audio(line, *timing);
     const bool audio_files = !o.audio_files.in_path.empty() || !o.audio_files.out_path.empty();
     if (audio_files && !audio.open(o.audio_files, &error)) return usage_error(error);
-    platform::Port* port = audio_files ? static_cast<platform::Port*>(&audio) : &sim_port;
+    std::unique_ptr<platform::RigKeyedPort> keyed;
+    platform::Port* port =
+        keyed_by_rig(audio_files ? static_cast<platform::Port*>(&audio) : &sim_port, &keyed);
     platform::TimeListener* world =
         audio_files ? static_cast<platform::TimeListener*>(&audio) : &line;
     platform::VirtualSystem system(*timing,
@@ -573,6 +663,15 @@ int main(int argc, char** argv) {
         if (!rx_text) return usage_error("cannot create " + o.rx_text_path);
         receiver_hooks.shown = copy_shown;
     }
+    // Opened before the line, so that a rig that is not there is refused
+    // before anything is keyed; forgotten before it closes.
+    std::unique_ptr<platform::HamlibRig> rig;
+    if (!o.rig.empty() && !(rig = platform::HamlibRig::open(o.rig, &error)))
+        return usage_error(error);
+    platform::set_rig(rig.get());
+    struct Forget {
+        ~Forget() { platform::set_rig(nullptr); }
+    } forget;
     if (!o.air.empty()) return run_on_shared_air(o);
     if (o.audio_line) return run_on_sound_card(o);
     return o.sim_path.empty() ? run_on_the_air(o) : run_simulated(o);

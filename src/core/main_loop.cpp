@@ -21,6 +21,18 @@
 #include "mailbox/status_line.h"
 #include "mailbox/sysop_console.h"
 #include "platform/pc.h"
+#include "platform/rig.h"
+
+namespace {
+
+// A rig that has stopped answering is named on the title rows while the
+// mailbox waits, so that a sysop coming back sees why nothing was keyed.
+void show_lost_rig() {
+    const platform::Rig* rig = platform::rig();
+    if (rig && rig->frequency_hz() < 0) write_video(1, 62, "трансивер молчит", 0x70);
+}
+
+}  // namespace
 
 void station::main() {
     connect_layers();
@@ -40,6 +52,7 @@ void station::main() {
 
     for (;;) {
         get_time();
+        show_lost_rig();
         bbs_flag = 0;
         fl_etap1 = 0;
         fl_etap0 = 0;

@@ -2,6 +2,7 @@
 #include "core/station_files.h"
 
 #include "common/mailbox_config.h"
+#include "core/settings_file.h"
 
 namespace {
 
@@ -75,5 +76,6 @@ std::vector<StationFile> station_files() {
         {"f7.msg", "QSL VIA BUREAU.\n"},
         {"f8.msg", "HW CPY?\n"},
         {"f9.msg", "RYRYRYRYRYRYRYRYRYRY\n"},
+        {kSettingsFile, kSettingsTemplate, false},
     };
 }

@@ -94,7 +94,7 @@ bool write_station(const std::string& dir, const std::vector<StationFile>& files
             if (!make_dir(path, error)) return false;
             continue;
         }
-        if (!put_file(path, rel, dos_text(f.text), kept, error)) return false;
+        if (!put_file(path, rel, f.dos ? dos_text(f.text) : f.text, kept, error)) return false;
     }
     return true;
 }

@@ -11,7 +11,7 @@
 namespace platform {
 
 // Makes dir and writes the files into it in their order: a directory is
-// made, a text gets CR LF line ends, a file that exists is left alone.
+// made, a DOS text gets CR LF line ends, a file that exists is left alone.
 // Returns false with a message in `error` when the directory or a file
 // cannot be made; `kept` receives the names of the files left alone.
 bool write_station(const std::string& dir, const std::vector<StationFile>& files,

@@ -14,6 +14,7 @@
 #include "common/screen_prims.h"
 #include "line/text_transport.h"
 #include "platform/pc.h"
+#include "platform/rig.h"
 
 static_assert(std::endian::native == std::endian::little,
               "the record's number is stored low byte first");
@@ -90,11 +91,16 @@ void copy_cut(char* field, size_t size, const char* text) {
     std::memcpy(field, text, strnlen(text, size - 1));
 }
 
-void ask(const char* question, char* field, size_t size) {
+// An offered answer is shown in brackets before the colon, and an empty
+// answer takes it.
+void ask(const char* question, char* field, size_t size, const char* offered = "") {
     char answer[100];
-    out_string(question);
+    if (offered[0])
+        out_printf("%s [%s]: ", question, offered);
+    else
+        out_printf("%s: ", question);
     line_get(answer, sizeof answer);
-    copy_cut(field, size, answer);
+    copy_cut(field, size, answer[0] ? answer : offered);
 }
 
 char lower_latin(char c) {
@@ -171,10 +177,14 @@ void addqso() {
 
     cls_tx();
     goto_xy(18, 0);
-    ask("Введите диапазон (до 3 цифр): ", disc.diap, sizeof disc.diap);
-    ask("Введите RST к Вам (до 3 цифр): ", disc.rs2, sizeof disc.rs2);
-    ask("Введите информацию по диплому (до 13 букв): ", disc.category, sizeof disc.category);
-    ask("Введите дополнительную информацию (до 50 букв) : ", disc.infor, sizeof disc.infor);
+    // The rig's band is offered, so that Enter alone gives it.
+    char band[sizeof disc.diap] = {};
+    if (const platform::Rig* rig = platform::rig())
+        platform::band_of(rig->frequency_hz(), band, sizeof band);
+    ask("Введите диапазон (до 3 цифр)", disc.diap, sizeof disc.diap, band);
+    ask("Введите RST к Вам (до 3 цифр)", disc.rs2, sizeof disc.rs2);
+    ask("Введите информацию по диплому (до 13 букв)", disc.category, sizeof disc.category);
+    ask("Введите дополнительную информацию (до 50 букв) ", disc.infor, sizeof disc.infor);
 
     disc.number = int16_t(nomer);
     nomer = next_number(nomer);

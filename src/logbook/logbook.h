@@ -58,7 +58,8 @@ void nomer_qso();
 // F11: enters the contact on the screen into the log. With the log full
 // (nomer 250) it says so and waits for a line. Otherwise it takes the
 // header's fields and the clock's time and date, asks for confirmation
-// (Esc gives up), asks for the band, the report received and the award and
+// (Esc gives up), asks for the band (offering the rig's, when there is a
+// rig, for an empty answer), the report received and the award and
 // further information, appends the record numbered nomer and moves nomer
 // on; the transmit area is cleared. A log that cannot be opened ends the
 // program (status 0).

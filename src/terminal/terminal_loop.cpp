@@ -276,6 +276,7 @@ void terminal() {
     for (;;) {
         ust_dtr();
         get_time();
+        show_frequency();
         if (key_hit()) perekl();
         if (iport() == 1) priem();
     }

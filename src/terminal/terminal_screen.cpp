@@ -5,6 +5,7 @@
 #include "terminal/terminal_screen.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 #include "common/screen_areas.h"
@@ -13,6 +14,7 @@
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
+#include "platform/rig.h"
 #include "terminal/terminal_config.h"
 #include "terminal/terminal_keys.h"
 #include "terminal/terminal_loop.h"
@@ -193,6 +195,33 @@ void hlp3_wind(int16_t border) {
 
 void hlp4_wind(int16_t border) {
     fixed_help(help4, 11, 16, border);
+}
+
+void show_frequency() {
+    const platform::Rig* rig = platform::rig();
+    if (!rig) return;
+    constexpr int16_t kRow = 17, kCol = 62, kCells = 16;
+    const char* const kLost = "трансивер молчит";
+    const char* const kUnit = " МГц";
+    const int64_t hz = rig->frequency_hz();
+    char text[48];
+    if (hz < 0)
+        std::snprintf(text, sizeof text, "%s", kLost);
+    else if (hz == 0)
+        std::snprintf(text, sizeof text, "%16s", "");
+    else
+        std::snprintf(text, sizeof text, "%5lld.%06lld%s", static_cast<long long>(hz / 1000000),
+                      static_cast<long long>(hz % 1000000), kUnit);
+    text[kCells] = 0;
+    char shown[kCells + 1] = {};
+    read_string(kRow, kCol, kCells, shown);
+    // A logbook look-up's line may take the whole row: it is never drawn
+    // over, and the frequency comes back when the row is free again.
+    bool blank = true;
+    for (int i = 0; i < kCells; ++i) blank = blank && (shown[i] == ' ' || shown[i] == 0);
+    const bool ours = blank || std::memcmp(shown + kCells - 4, kUnit, 4) == 0 ||
+                      std::memcmp(shown, kLost, kCells) == 0;
+    if (ours && std::memcmp(shown, text, kCells) != 0) write_string(kRow, kCol, 0x5A, text);
 }
 
 void perek_zw() {

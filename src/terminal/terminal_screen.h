@@ -54,6 +54,10 @@ void display_help(int16_t x, int16_t y, int16_t count);
 void hlp2_wind(int16_t border);
 void hlp3_wind(int16_t border);
 void hlp4_wind(int16_t border);
+// With a rig, writes its frequency (or that it no longer answers) at the
+// right of the caught-callsign row, row 17 from column 62, where those
+// cells are blank or show an older frequency; without one does nothing.
+void show_frequency();
 // Ctrl-F2: switches the sound (flag_zw) on or off and shows it at row 2,
 // column 78 (the note glyph, or a blank).
 void perek_zw();

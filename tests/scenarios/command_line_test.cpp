@@ -44,14 +44,30 @@ std::string slurp(const std::string& path) {
 }
 
 TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
-    for (const char* args :
-         {"--frobnicate", "--sim", "--sim /nonexistent/x.scn", "--realtime",
-          "--port COM5=/dev/null", "--init", "--line modem", "--ptt /dev/ttyS0",
-          "--line audio --ptt /dev/ttyS0:rts:dtr", "--line audio --mark 2125 --space 2150",
-          "--line audio --space 9000", "--audio-in x.wav", "--line audio --air x",
-          "--line audio:vernibox-no-such-card --headless",
-          "--line audio --ptt /dev/vernibox-no-such-port --headless", "--repair", "--check a b",
-          "--check --sim x.scn"}) {
+    for (const char* args : {"--frobnicate",
+                             "--sim",
+                             "--sim /nonexistent/x.scn",
+                             "--realtime",
+                             "--port COM5=/dev/null",
+                             "--init",
+                             "--line modem",
+                             "--ptt /dev/ttyS0",
+                             "--line audio --ptt /dev/ttyS0:rts:dtr",
+                             "--line audio --mark 2125 --space 2150",
+                             "--line audio --space 9000",
+                             "--audio-in x.wav",
+                             "--line audio --air x",
+                             "--line audio:vernibox-no-such-card --headless",
+                             "--line audio --ptt /dev/vernibox-no-such-port --headless",
+                             "--repair",
+                             "--check a b",
+                             "--check --sim x.scn",
+                             "--rig",
+                             "--rig 1",
+                             "--rig rigctld:localhost:0",
+                             "--rig rigctld:localhost:x",
+                             "--rig x:/dev/ttyUSB0",
+                             "--line audio --ptt /dev/ttyS0 --rig rigctld"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
@@ -171,6 +187,64 @@ TEST_F(StationDirectory, ASecondStationOnTheDirectoryIsRefused) {
         }
     }
     EXPECT_EQ(run("--sim ../end.scn --headless", dir).status, 3);
+}
+
+// vernibox.conf of the station directory gives the options that the
+// command line does not: each case's file and arguments, and the line
+// that shows which setting won (each ends in a device that cannot open).
+TEST_F(StationDirectory, TheSettingsFileGivesWhatTheCommandLineDoesNot) {
+    { std::ofstream(top + "/end.scn") << "end\n"; }
+    struct Case {
+        const char* file;
+        const char* args;
+        int status;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"port COM1 = /dev/zero\n", "--headless", 2,
+         "vernibox: /dev/zero does not support modem control lines\n"},
+        {"port COM1 = /dev/zero\n", "--headless --port COM1=/dev/null", 2,
+         "vernibox: /dev/null does not support modem control lines\n"},
+        {"line = audio:vernibox-no-such-card\n", "--headless", 2,
+         "vernibox: cannot open the sound device 'vernibox-no-such-card' for capture: No such "
+         "file or directory\n"},
+        {"line = audio:vernibox-no-such-card\n", "--headless --line audio:vernibox-other-card", 2,
+         "vernibox: cannot open the sound device 'vernibox-other-card' for capture: No such file "
+         "or directory\n"},
+        {"line = audio\nptt = /dev/vernibox-no-such-port # the keying interface\n", "--headless", 2,
+         "vernibox: cannot open /dev/vernibox-no-such-port: No such file or directory\n"},
+        {"mark = 1500\nspace = 1510\n", "--headless", 2,
+         "vernibox: the mark and space tones must be 85 to 1000 Hz apart\n"},
+        {"mark = 1500\nspace = 1510\nline = audio:vernibox-no-such-card\n",
+         "--headless --space 1700", 2,
+         "vernibox: cannot open the sound device 'vernibox-no-such-card' for capture: No such "
+         "file or directory\n"},
+        {"rig = rigctld:127.0.0.1:1\n", "--headless", 2,
+         "vernibox: the rig at 127.0.0.1:1 cannot be opened: IO error\n"},
+        // The simulated line and the shared air leave out the file's line.
+        {"line = audio:vernibox-no-such-card\nptt = /dev/vernibox-no-such-port\n",
+         "--sim ../end.scn --headless", 3, ""},
+        // A bad value is refused as on the command line, with its line.
+        {"# tones\nmark = 21\n", "--headless", 2,
+         "vernibox.conf:2: mark needs a tone from 100 to 5000 Hz\n"},
+        {"speaker = loud\n", "--headless", 2,
+         "vernibox.conf:1: speaker needs auto, pcspkr, alsa or none\n"},
+        {"rig = 1\n", "--headless", 2,
+         "vernibox.conf:1: rig needs MODEL:DEVICE[:BAUD] or rigctld[:HOST[:PORT]], not '1'\n"},
+        {"ptt = /dev/ttyS0:rts:dtr\n", "--headless", 2,
+         "vernibox.conf:1: ptt needs DEVICE[:rts|dtr|both][:invert], not '/dev/ttyS0:rts:dtr'\n"},
+        {"tone = 1000\n", "--sim ../end.scn --headless", 2,
+         "vernibox.conf:1: unknown key 'tone' (the keys: port COM1 .. port COM4, line, ptt, "
+         "mark, space, speaker, rig)\n"},
+        // --init, --check and --help read no settings.
+        {"tone = 1000\n", "--check", 0, ""},
+    };
+    for (const Case& c : cases) {
+        { std::ofstream(dir + "/vernibox.conf", std::ios::binary) << c.file; }
+        const Result r = run(c.args, dir);
+        EXPECT_EQ(r.status, c.status) << c.file << c.args;
+        EXPECT_EQ(r.out, c.out) << c.file << c.args;
+    }
 }
 
 TEST_F(StationDirectory, TheLockGoesWithAKilledProcess) {

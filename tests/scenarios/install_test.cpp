@@ -85,7 +85,7 @@ void expect_built_in_station(const std::string& dir) {
         const std::string name = unix_name(f.dos_name);
         expected.insert(name);
         if (name.back() != '/') {
-            EXPECT_EQ(slurp(dir + "/" + name), crlf(f.text)) << name;
+            EXPECT_EQ(slurp(dir + "/" + name), f.dos ? crlf(f.text) : f.text) << name;
         }
     }
     EXPECT_EQ(tree(dir), expected);

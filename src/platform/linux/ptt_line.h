@@ -16,7 +16,19 @@
 
 namespace platform {
 
-class PttLine {
+// What keys the transmitter of a sound-card station: a serial line or a rig.
+class Ptt {
+  public:
+    virtual ~Ptt() = default;
+    // Keys or unkeys the transmitter; from any thread.
+    virtual void set(bool keyed) = 0;
+    // Whether the transmitter was last keyed (by set; release unkeys).
+    virtual bool keyed() const = 0;
+    // Unkeys; safe in a signal handler.
+    virtual void release() noexcept = 0;
+};
+
+class PttLine final : public Ptt {
   public:
     // DEVICE[:rts|dtr|both][:invert]; rts when no line is named. False with a
     // message for anything else.
@@ -30,14 +42,12 @@ class PttLine {
     PttLine(const PttLine&) = delete;
     PttLine& operator=(const PttLine&) = delete;
     // Unkeys, puts the settings back and closes.
-    ~PttLine();
+    ~PttLine() override;
 
-    // Keys or unkeys the transmitter; from any thread.
-    void set(bool keyed);
-    // Whether the transmitter was last keyed (by set; release unkeys).
-    bool keyed() const { return keyed_.load(std::memory_order_relaxed); }
-    // Unkeys with one ioctl; safe in a signal handler.
-    void release() noexcept;
+    void set(bool keyed) override;
+    bool keyed() const override { return keyed_.load(std::memory_order_relaxed); }
+    // Unkeys with one ioctl.
+    void release() noexcept override;
     const std::string& device() const { return device_; }  // its path, as given
 
   private:

@@ -101,8 +101,7 @@ int64_t AudioClock::time_of(int64_t k) const {
 }
 
 std::unique_ptr<SoundCardPort> SoundCardPort::open(const SoundCardSettings& settings,
-                                                   std::unique_ptr<PttLine> ptt,
-                                                   std::string* error) {
+                                                   std::unique_ptr<Ptt> ptt, std::string* error) {
     snd_lib_error_set_handler(alsa_quiet);
     unsigned in_rate = 0, in_channels = 0, out_rate = 0, out_channels = 0;
     snd_pcm_uframes_t in_period = 0, out_period = 0;
@@ -143,7 +142,7 @@ std::unique_ptr<SoundCardPort> SoundCardPort::open(const SoundCardSettings& sett
 SoundCardPort::SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture,
                              unsigned capture_rate, snd_pcm_uframes_t capture_period,
                              snd_pcm_t* playback, unsigned playback_rate,
-                             snd_pcm_uframes_t playback_period, std::unique_ptr<PttLine> ptt)
+                             snd_pcm_uframes_t playback_period, std::unique_ptr<Ptt> ptt)
     : settings_(settings),
       capture_(capture),
       playback_(playback),

@@ -2,12 +2,13 @@
 // ALSA capture feeds the FSK demodulator, whose level a status read returns
 // on CTS; ALSA playback sounds the AFSK tones of what the station keys
 // (RTS on: the DTR level chooses the mark or the space tone), and an
-// optional serial line keys the transmitter. Both streams are timed by the
+// optional serial line or rig keys the transmitter. Both streams are timed by the
 // sound card's clock: each captured sample's level is noted at the moment
 // the card took it, and each played sample carries the keying of the moment
 // it is heard, less a constant latency, so that bits are as exact as the
 // audio clock. Owns the two ALSA streams, their threads, the demodulator and
-// modulator, the level and keying histories and the push-to-talk line.
+// modulator, the level and keying histories and the push-to-talk (a serial
+// line or a rig).
 #pragma once
 
 #include <alsa/asoundlib.h>
@@ -69,7 +70,7 @@ class SoundCardPort final : public Port {
     // Opens both streams and starts them. Null with one line naming the
     // device when it cannot be opened or set up.
     static std::unique_ptr<SoundCardPort> open(const SoundCardSettings& settings,
-                                               std::unique_ptr<PttLine> ptt, std::string* error);
+                                               std::unique_ptr<Ptt> ptt, std::string* error);
     SoundCardPort(const SoundCardPort&) = delete;
     SoundCardPort& operator=(const SoundCardPort&) = delete;
     // Unkeys, stops the threads and closes the streams.
@@ -96,7 +97,7 @@ class SoundCardPort final : public Port {
   private:
     SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture, unsigned capture_rate,
                   snd_pcm_uframes_t capture_period, snd_pcm_t* playback, unsigned playback_rate,
-                  snd_pcm_uframes_t playback_period, std::unique_ptr<PttLine> ptt);
+                  snd_pcm_uframes_t playback_period, std::unique_ptr<Ptt> ptt);
     // The capture thread: reads each period, demodulates it and notes each
     // sample's level in level_ at its moment; restarts its clock after an
     // overrun, and on a stream error calls fail and returns.
@@ -119,7 +120,7 @@ class SoundCardPort final : public Port {
     snd_pcm_t* const playback_;
     const unsigned capture_rate_, playback_rate_;               // samples per second
     const snd_pcm_uframes_t capture_period_, playback_period_;  // samples per transfer
-    std::unique_ptr<PttLine> ptt_;                              // null: no keying line
+    std::unique_ptr<Ptt> ptt_;                                  // null: no keying line
     FskDemodulator demodulator_;                                // used by the capture thread only
     AfskModulator modulator_;                                   // used by the playback thread only
     LevelHistory level_;  // the demodulated level, at the moments of capture
