@@ -224,6 +224,12 @@ TEST_F(StationDirectory, TheSettingsFileGivesWhatTheCommandLineDoesNot) {
         // The simulated line and the shared air leave out the file's line.
         {"line = audio:vernibox-no-such-card\nptt = /dev/vernibox-no-such-port\n",
          "--sim ../end.scn --headless", 3, ""},
+        // The tuning display keys nothing: it leaves out the file's
+        // push-to-talk and rig, and a recording its line.
+        {"line = audio:vernibox-no-such-card\nptt = /dev/vernibox-no-such-port\n"
+         "rig = rigctld:127.0.0.1:1\n",
+         "--tune --headless --audio-in none.wav", 2,
+         "vernibox: none.wav: No such file or directory\n"},
         // A bad value is refused as on the command line, with its line.
         {"# tones\nmark = 21\n", "--headless", 2,
          "vernibox.conf:2: mark needs a tone from 100 to 5000 Hz\n"},
