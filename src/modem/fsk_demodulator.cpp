@@ -64,6 +64,7 @@ constexpr double kTrackBits = 0.5;     // how far past that the search seeks the
 constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
 constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
 constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
+constexpr double kApartGain = 0.3;     // a judged element's share in the levels' difference
 constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
 constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
 constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
@@ -314,8 +315,18 @@ void FskDemodulator::learn_level(bool mark, double end) {
     double& own = mark ? level_m_ : level_s_;
     double& other = mark ? level_s_ : level_m_;
     const double amp = mark ? amp_m_[k] : amp_s_[k];
+    const double difference = level_m_ - level_s_;
+    const bool known = own > 0 && other > 0;
     own = own > 0 ? own + kLevelGain * (amp - own) : amp;
     other = other > 0 ? other + kLevelPull * (own - other) : own;
+    if (!known) return;
+    // Both levels follow a fade at once, their difference more slowly: in
+    // steady noise each element's own noise, taken fully into the difference,
+    // would move the threshold from element to element.
+    const double common = (level_m_ + level_s_) / 2;
+    const double apart = difference + kApartGain * (level_m_ - level_s_ - difference);
+    level_m_ = std::max(common + apart / 2, 0.0);
+    level_s_ = std::max(common - apart / 2, 0.0);
 }
 
 FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint64_t to) const {
