@@ -59,6 +59,7 @@ constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken in
 constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
 constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
 constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
+constexpr double kRunBreak = 0.9;      // in a run, a stop element this far below 0 is a break
 constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
 constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
 constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
@@ -451,7 +452,10 @@ void FskDemodulator::frame_step(uint64_t i) {
         const double end = start_ + 7 * period_;
         if (now < end) return;
         stop_due_ = false;
-        if (decision(end) > -kPauseMark * typical_) {
+        // In a run the caller keys on: a stop element that leans towards
+        // space is noise on its mark, and only a clear space is a break.
+        const double pause = run_len_ > 0 ? kRunBreak : kPauseMark;
+        if (decision(end) > -pause * typical_) {
             push_event(start_ + 6 * period_, 1);
             earliest_ = start_ + (6 + kFirstStop) * period_;
             if (run_len_ > 0) {
