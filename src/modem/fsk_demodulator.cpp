@@ -11,6 +11,8 @@
 //   tone's amplitude against half its own usual level (the automatic
 //   threshold correction of RTTY demodulators), so that when one tone fades
 //   and the other does not, the bits do not all turn towards the strong one.
+//   The two levels follow a fade together at once, their difference more
+//   slowly, so that steady noise hardly moves the threshold.
 // - Framing: a start edge scores the decision over the bit before it less
 //   that over the bit after it. After each frame the next start is sought
 //   from half-way into the shortest stop element (one element) on, so every
