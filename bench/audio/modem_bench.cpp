@@ -6,8 +6,11 @@
 // receivers whole: the station itself (`vernibox --sim` in its terminal,
 // the recording through --audio-in, what the receive area shows through
 // --rx-text) and `minimodem --rx`. Each copy is scored by its edit distance
-// to the text sent, over the text's length. Also measured: false characters
-// in pure noise and the demodulator's processor time.
+// to the text sent, over the text's length, and so is the copy of a
+// reference receiver that knows the sender's exact timing (exact_timing):
+// the gap between it and the station is what finding the characters costs.
+// Also measured: false characters in pure noise and the demodulator's
+// processor time.
 //
 // SNR is the mean signal power (before any dip) over the noise power in
 // 3 kHz; Eb/N0 = SNR + 10 log10(3000 / the sender's element rate). The limit
@@ -42,6 +45,7 @@
 
 #include "audio/afsk_source.h"
 #include "audio/channel.h"
+#include "audio/exact_timing.h"
 #include "bench_host.h"
 #include "modem/afsk_modulator.h"
 #include "modem/fsk_demodulator.h"
@@ -225,9 +229,10 @@ int remove_entry(const char* p, const struct stat*, int, FTW*) {
     return remove(p);
 }
 
-// One recording's result: characters wrong in each copy, of the text's.
+// One recording's result: characters wrong in each copy (the station's,
+// minimodem's, the reference receiver's with exact timing), of the text's.
 struct Score {
-    long station = 0, peer = 0, length = 0;
+    long station = 0, peer = 0, exact = 0, length = 0;
 };
 
 // The job of one condition at one SNR (text empty: pure noise), in a
@@ -236,9 +241,19 @@ void run_job(const std::string& text, const Condition& c, double snr, const std:
     mkdir(dir.c_str(), 0700);
     const double seconds = record(text, c, snr, dir + "/in.wav");
     const Copies copies = copy_both(dir, dir + "/in.wav", seconds, c);
+    std::string exact;
+    if (!text.empty()) {
+        std::vector<int> codes;
+        std::string error;
+        if (!bench::text_codes(text, &codes, &error) ||
+            !bench::exact_timing_copy(dir + "/in.wav", codes, c.afsk, c.channel.quiet_before_s,
+                                      &exact, &error))
+            fail(error);
+    }
     std::ofstream(dir + "/result")
         << bench::edit_distance(text, copies.station) << ' '
-        << bench::edit_distance(text, copies.peer) << ' ' << text.size() << '\n';
+        << bench::edit_distance(text, copies.peer) << ' ' << bench::edit_distance(text, exact)
+        << ' ' << text.size() << '\n';
 }
 
 // A recording to copy: condition's text at grid point point of its SNRs,
@@ -289,7 +304,7 @@ std::vector<Score> run_all(const std::vector<Condition>& list, const std::vector
         running.erase(pid);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             std::ifstream(dir_of(k) + "/result") >> scores[k].station >> scores[k].peer >>
-                scores[k].length;
+                scores[k].exact >> scores[k].length;
             std::fprintf(stderr, "\r%zu of %zu recordings copied", ++done, jobs.size());
         } else {
             failed = true;
@@ -502,11 +517,12 @@ int main(int argc, char** argv) {
         for (size_t j = 0; j < done.size(); ++j) {
             if (done[j].noise_only) continue;
             Score& sum = sums[done[j].condition][done[j].point];
-            sum.station += got[j].station, sum.peer += got[j].peer, sum.length += got[j].length;
+            sum.station += got[j].station, sum.peer += got[j].peer, sum.exact += got[j].exact;
+            sum.length += got[j].length;
         }
     };
     struct Curve {
-        std::vector<double> snr, station, peer;
+        std::vector<double> snr, station, peer, exact;
         std::vector<size_t> point;  // each entry's grid point
     };
     auto curve = [&](size_t k) {
@@ -518,6 +534,7 @@ int main(int argc, char** argv) {
             c.snr.push_back(grid[i]);
             c.station.push_back(100.0 * double(sum.station) / double(sum.length));
             c.peer.push_back(100.0 * double(sum.peer) / double(sum.length));
+            c.exact.push_back(100.0 * double(sum.exact) / double(sum.length));
             c.point.push_back(i);
         }
         return c;
@@ -531,7 +548,7 @@ int main(int argc, char** argv) {
     for (size_t k = 0; k < n && o.extra > 0; ++k) {
         const Curve c = curve(k);
         std::vector<size_t> points;
-        for (const std::vector<double>* cer : {&c.station, &c.peer}) {
+        for (const std::vector<double>* cer : {&c.station, &c.peer, &c.exact}) {
             const size_t good = first_below_one_percent(*cer);
             if (good == 0 || good == cer->size()) continue;
             for (size_t i : {c.point[good - 1], c.point[good]})
@@ -549,11 +566,13 @@ int main(int argc, char** argv) {
     };
 
     std::printf("SNR for 1 %% character errors:\n\n");
-    std::printf("| Condition | station | minimodem | limit |\n|---|---:|---:|---:|\n");
+    std::printf(
+        "| Condition | station | minimodem | exact timing | limit |\n|---|---:|---:|---:|---:|\n");
     for (size_t k = 0; k < n; ++k)
-        std::printf("| %s | %s | %s | %s |\n", list[k].name.c_str(),
+        std::printf("| %s | %s | %s | %s | %s |\n", list[k].name.c_str(),
                     db(point(curves[k], curves[k].station), list[k]).c_str(),
                     db(point(curves[k], curves[k].peer), list[k]).c_str(),
+                    db(point(curves[k], curves[k].exact), list[k]).c_str(),
                     db(limit_one_percent(list[k]), list[k]).c_str());
 
     for (bool fading : {false, true}) {

@@ -11,6 +11,8 @@
 //   tone's amplitude against half its own usual level (the automatic
 //   threshold correction of RTTY demodulators), so that when one tone fades
 //   and the other does not, the bits do not all turn towards the strong one.
+//   The two levels follow a fade together at once, their difference more
+//   slowly, so that steady noise hardly moves the threshold.
 // - Framing: a start edge scores the decision over the bit before it less
 //   that over the bit after it. After each frame the next start is sought
 //   from half-way into the shortest stop element (one element) on, so every
@@ -59,11 +61,13 @@ constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken in
 constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
 constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
 constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
+constexpr double kRunBreak = 0.9;      // in a run, a stop element this far below 0 is a break
 constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
 constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
 constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
 constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
 constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
+constexpr double kApartGain = 0.3;     // a judged element's share in the levels' difference
 constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
 constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
 constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
@@ -314,8 +318,18 @@ void FskDemodulator::learn_level(bool mark, double end) {
     double& own = mark ? level_m_ : level_s_;
     double& other = mark ? level_s_ : level_m_;
     const double amp = mark ? amp_m_[k] : amp_s_[k];
+    const double difference = level_m_ - level_s_;
+    const bool known = own > 0 && other > 0;
     own = own > 0 ? own + kLevelGain * (amp - own) : amp;
     other = other > 0 ? other + kLevelPull * (own - other) : own;
+    if (!known) return;
+    // Both levels follow a fade at once, their difference more slowly: in
+    // steady noise each element's own noise, taken fully into the difference,
+    // would move the threshold from element to element.
+    const double common = (level_m_ + level_s_) / 2;
+    const double apart = difference + kApartGain * (level_m_ - level_s_ - difference);
+    level_m_ = std::max(common + apart / 2, 0.0);
+    level_s_ = std::max(common - apart / 2, 0.0);
 }
 
 FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint64_t to) const {
@@ -440,7 +454,10 @@ void FskDemodulator::frame_step(uint64_t i) {
         const double end = start_ + 7 * period_;
         if (now < end) return;
         stop_due_ = false;
-        if (decision(end) > -kPauseMark * typical_) {
+        // In a run the caller keys on: a stop element that leans towards
+        // space is noise on its mark, and only a clear space is a break.
+        const double pause = run_len_ > 0 ? kRunBreak : kPauseMark;
+        if (decision(end) > -pause * typical_) {
             push_event(start_ + 6 * period_, 1);
             earliest_ = start_ + (6 + kFirstStop) * period_;
             if (run_len_ > 0) {

@@ -107,7 +107,8 @@ class FskDemodulator {
     double decision(double end) const;
     // Moves the usual level of the judged tone (mark or not) towards the
     // amplitude it had over the bit ending at `end`, the other one a little
-    // towards it.
+    // towards it; the difference between the two levels moves more slowly
+    // than their mean.
     void learn_level(bool mark, double end);
     // Empties the framing and forgets the caller.
     void reset_framing();

@@ -305,16 +305,30 @@ TEST(FskDemodulator, FollowsANewSpeedAndKeepsTheSquelchOpen) {
     EXPECT_EQ(mismatches(k, fast_out, d.delay_samples(), int(p.sample_rate / 1000)), 0);
 }
 
-TEST(FskDemodulator, ASpaceLongerThanACharacterStaysSpace) {
+// A long space (a break) from the idle mark, and straight after the stop
+// element of a run of characters, where a stop element a little towards
+// space is still taken for mark.
+class LongSpace : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LongSpace, StaysSpaceAndTheCharactersBeforeItComeThrough) {
+    const bool after_run = GetParam();
     FskParams p;
     AfskModulator mod(p.sample_rate, p.mark_hz, p.space_hz);
     std::vector<float> audio;
     auto part = [&](bool mark, double seconds) {
-        std::vector<float> buf(size_t(seconds * p.sample_rate));
+        std::vector<float> buf(size_t(std::llround(seconds * p.sample_rate)));
         mod.render(true, mark, buf.data(), buf.size());
         audio.insert(audio.end(), buf.begin(), buf.end());
     };
     part(true, 0.6);
+    if (after_run) {
+        for (int code : kText) {
+            part(false, 1 / p.baud);
+            for (int b = 4; b >= 0; --b) part((code >> b) & 1, 1 / p.baud);
+            part(true, 1.5 / p.baud);
+        }
+    }
+    const double space = double(audio.size()) / p.sample_rate;
     part(false, 0.5);
     part(true, 0.4);
     FskDemodulator d(p);
@@ -322,10 +336,17 @@ TEST(FskDemodulator, ASpaceLongerThanACharacterStaysSpace) {
     const auto at = [&](double seconds) {
         return out[size_t(seconds * p.sample_rate) + size_t(d.delay_samples())];
     };
-    EXPECT_EQ(at(0.55), 1);
-    for (double t = 0.61; t < 1.09; t += 0.01) EXPECT_EQ(at(t), 0) << t;
-    EXPECT_EQ(at(1.15), 1);
+    EXPECT_EQ(at(space - (after_run ? 0.01 : 0.05)), 1);  // the stop element, or the idle mark
+    for (double t = space + 0.01; t < space + 0.49; t += 0.01) EXPECT_EQ(at(t), 0) << t;
+    EXPECT_EQ(at(space + 0.55), 1);
+    if (after_run) {
+        const std::vector<int> codes = read_codes(out, p);
+        ASSERT_GE(codes.size(), kText.size());
+        EXPECT_EQ(std::vector<int>(codes.begin(), codes.begin() + long(kText.size())), kText);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(FskDemodulator, LongSpace, ::testing::Bool());
 
 // Every code, then the usual text.
 std::vector<int> every_code() {
