@@ -7,6 +7,9 @@ JOBS       := $(shell nproc 2>/dev/null || echo 2)
 # Options of the modem bench, e.g. `make bench MODEM_BENCH=--quick`.
 MODEM_BENCH :=
 DEMO_DIR   := demo
+# Options of the real-time bench, e.g. `make bench REALTIME_BENCH="--minutes 1"`
+# for a one-minute loaded exchange in place of ten.
+REALTIME_BENCH :=
 # What the day-long soak of `make bench` adds to kills and noise: a disk
 # that fills (--disk), callers who vanish and strangers' calls (--hostile).
 SOAK_FAULTS := --disk --hostile
@@ -58,6 +61,7 @@ bench: build
 	$(BUILD)/vernibox-bench-receiver
 	$(BUILD)/vernibox-bench-transmit
 	$(BUILD)/vernibox-bench-modem $(MODEM_BENCH)
+	$(BUILD)/vernibox-bench-realtime $(REALTIME_BENCH)
 	$(BUILD)/vernibox-soak --binary $(BUILD)/vernibox --hours 24 --seed 1 $(SOAK_FAULTS)
 
 clean:
