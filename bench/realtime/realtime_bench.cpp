@@ -318,7 +318,10 @@ struct Edge {
 
 class Listener {
   public:
-    explicit Listener(const std::string& air) {
+    // precise: polls without pause on the last processor, with SCHED_FIFO
+    // when allowed, for the keying edges; else every half millisecond, for
+    // when the line is busy. Only one precise listener can run at a time.
+    explicit Listener(const std::string& air, bool precise = true) : precise_(precise) {
         std::string error;
         port_ = AirPort::join(air, &error);
         if (!port_) {
@@ -343,6 +346,13 @@ class Listener {
 
   private:
     void run() {
+        if (!precise_) {
+            while (!stop_) {
+                if (port_->others_level() >= 0) last_keyed_ = now_us();
+                usleep(500);
+            }
+            return;
+        }
         if (cpus > 1) {
             cpu_set_t set;
             CPU_ZERO(&set);
@@ -373,6 +383,7 @@ class Listener {
     std::atomic<bool> stop_{false};
     std::atomic<int64_t> last_keyed_{0};
     bool realtime_ = false;
+    const bool precise_;
     std::mutex mutex_;
     std::vector<Edge> edges_;
 };
@@ -467,6 +478,9 @@ std::unique_ptr<Station> terminal_station(const std::string& name, const std::st
     nap(0.5);
     // F3 (Ctrl-] 3), a step down from 45 baud, comes round to 100.
     if (fast) st->type(std::string(kCtrlBracket) + "3");
+    nap(0.5);
+    // PgUp: received letters shown in Latin, as they were sent.
+    if (!rx_text.empty()) st->type("\x1b[5~");
     nap(0.5);
     return st;
 }
@@ -670,17 +684,40 @@ void report_virtual_time() {
     std::printf("\nVirtual time:\n");
     std::ofstream(scratch + "/hour.scn") << hour_of_callers();
     const char* zones[] = {nullptr, "UTC", "Europe/Moscow"};
-    for (const char* tz : zones) {
-        const std::string dir = new_station_dir(std::string("hour-") + (tz ? "tz" : "unset"));
+    for (size_t i = 0; i < std::size(zones); ++i) {
+        const char* tz = zones[i];
+        const std::string dir = new_station_dir("hour-" + std::to_string(i));
         double wall = 0, cpu = 0;
-        timed_run({options->binary, "--sim", scratch + "/hour.scn", "--headless"}, dir, tz, &wall,
-                  &cpu);
+        const int status = timed_run(
+            {options->binary, "--sim", scratch + "/hour.scn", "--headless"}, dir, tz, &wall, &cpu);
         const std::string log = slurp(dir + "/connect.log");
         const int served = int(std::count(log.begin(), log.end(), '\n'));
         std::printf(
             "  one hour with 10 callers, TZ %-14s wall %.3f s, CPU %.3f s  (%d log lines)"
             "   < 0.05 s: %s (x%.2f)\n",
-            tz ? tz : "unset", wall, cpu, served, bench::verdict(wall < 0.05), wall / 0.05);
+            tz ? tz : "unset", wall, cpu, served, bench::verdict(status == 3 && wall < 0.05),
+            wall / 0.05);
+    }
+    // The same hour on a station directory in memory: the rest of the wall
+    // time above is the disk's, which the station flushes after every write.
+    struct stat shm;
+    if (stat("/dev/shm", &shm) == 0 && S_ISDIR(shm.st_mode) && access("/dev/shm", W_OK) == 0) {
+        char tmpl[] = "/dev/shm/vernibox-realtime-XXXXXX";
+        if (mkdtemp(tmpl)) {
+            const std::string dir = std::string(tmpl) + "/st";
+            const std::string cmd = "'" + options->binary + "' --init '" + dir + "' >/dev/null";
+            if (std::system(cmd.c_str()) == 0) {
+                std::ofstream(dir + "/FILES/priwet.txt", std::ios::binary | std::ios::trunc);
+                double wall = 0, cpu = 0;
+                timed_run({options->binary, "--sim", scratch + "/hour.scn", "--headless"}, dir,
+                          nullptr, &wall, &cpu);
+                std::printf(
+                    "  the same hour, TZ unset, station in /dev/shm  wall %.3f s, CPU %.3f s"
+                    "   < 0.05 s: %s (x%.2f)\n",
+                    wall, cpu, bench::verdict(wall < 0.05), wall / 0.05);
+            }
+            std::system(("rm -rf '" + std::string(tmpl) + "'").c_str());
+        }
     }
     const std::string soak = options->build_dir + "/vernibox-soak";
     if (access(soak.c_str(), X_OK) != 0) {
@@ -694,7 +731,7 @@ void report_virtual_time() {
     std::printf(
         "  a day of the soak (--disk --hostile)   wall %.2f s, CPU %.2f s, status %d"
         "   < 2 s: %s (x%.2f)\n",
-        wall, cpu, status, bench::verdict(wall < 2), wall / 2);
+        wall, cpu, status, bench::verdict(status == 0 && wall < 2), wall / 2);
 }
 
 void report_slow_tests() {
@@ -732,8 +769,9 @@ std::string copied(const std::string& utf8) {
     return out;
 }
 
-// One pair exchanging: the sender sends its file again and again until the
-// minutes are up; the count of character errors in what the other copied.
+// One pair exchanging: the sender sends its file again and again as long as
+// a send ends within the minutes; the count of character errors in what the
+// other copied.
 struct Exchange {
     std::string air, tag;
     bool fast = false;
@@ -741,6 +779,7 @@ struct Exchange {
     std::unique_ptr<Station> tx, rx;
     std::string text, expected;
     int sends = 0;
+    int64_t send_us = 0;  // how long one send of the text takes
 };
 
 void report_exchange() {
@@ -753,7 +792,7 @@ void report_exchange() {
         x->fast = fast;
         x->tag = fast ? "x100" : "x45";
         x->air = "bench-" + x->tag + "-" + std::to_string(getpid());
-        x->listener = std::make_unique<Listener>(x->air);
+        x->listener = std::make_unique<Listener>(x->air, false);
         x->rx = terminal_station(x->tag + "-rx", x->air, fast, false,
                                  scratch + "/" + x->tag + "-rx.txt");
         x->tx = terminal_station(x->tag + "-tx", x->air, fast, false);
@@ -761,6 +800,8 @@ void report_exchange() {
         const size_t chars =
             size_t(std::min(3900.0, 0.8 * chars_per_s * std::min(options->minutes, 10.0) * 60));
         x->text = bench_text(chars);
+        // With the shifts that figures take, a little more than a frame a character.
+        x->send_us = int64_t(1.1e6 * double(chars) / chars_per_s);
         std::ofstream(scratch + "/" + x->tag + "-tx/send.txt", std::ios::binary) << x->text;
         pairs.push_back(std::move(x));
     }
@@ -771,7 +812,7 @@ void report_exchange() {
             const bool quiet = x->listener->quiet_for() > 3000000;
             if (!quiet) {
                 busy = true;
-            } else if (now_us() < end) {
+            } else if (x->sends == 0 || now_us() + x->send_us < end) {
                 send_file(*x->tx);
                 x->expected += x->text;
                 ++x->sends;
@@ -826,6 +867,11 @@ int main(int argc, char** argv) {
                          "[--seconds S] [--no-ctest] [--only SECTION] [--edges DIR]\n");
             return 2;
         }
+    }
+    // The stations run in directories of their own.
+    if (char* full = realpath(o.binary.c_str(), nullptr)) {
+        o.binary = full;
+        std::free(full);
     }
     options = &o;
     cpus = int(sysconf(_SC_NPROCESSORS_ONLN));
