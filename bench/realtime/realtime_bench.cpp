@@ -796,12 +796,13 @@ void report_exchange() {
         x->rx = terminal_station(x->tag + "-rx", x->air, fast, false,
                                  scratch + "/" + x->tag + "-rx.txt");
         x->tx = terminal_station(x->tag + "-tx", x->air, fast, false);
-        const double chars_per_s = 1e6 / (7.5 * (fast ? 10000.0 : 22000.0));
+        // A terminal sends this text at about 60 % of the frame rate (the
+        // shifts that figures take and the echo on its screen), as measured.
+        const double chars_per_s = 0.6e6 / (7.5 * (fast ? 10000.0 : 22000.0));
         const size_t chars =
-            size_t(std::min(3900.0, 0.8 * chars_per_s * std::min(options->minutes, 10.0) * 60));
+            size_t(std::min(3900.0, 0.9 * chars_per_s * std::min(options->minutes, 10.0) * 60));
         x->text = bench_text(chars);
-        // With the shifts that figures take, a little more than a frame a character.
-        x->send_us = int64_t(1.1e6 * double(chars) / chars_per_s);
+        x->send_us = int64_t(1e6 * double(chars) / chars_per_s);
         std::ofstream(scratch + "/" + x->tag + "-tx/send.txt", std::ios::binary) << x->text;
         pairs.push_back(std::move(x));
     }
