@@ -10,6 +10,9 @@ DEMO_DIR   := demo
 # What installs the packages that are missing (`make run INSTALL_DEPS=true`
 # skips it).
 INSTALL_DEPS := scripts/install-deps
+# Options of the real-time bench, e.g. `make bench REALTIME_BENCH="--minutes 1"`
+# for a one-minute loaded exchange in place of ten.
+REALTIME_BENCH :=
 # What the day-long soak of `make bench` adds to kills and noise: a disk
 # that fills (--disk), callers who vanish and strangers' calls (--hostile).
 SOAK_FAULTS := --disk --hostile
@@ -68,6 +71,7 @@ bench: build
 	$(BUILD)/vernibox-bench-receiver
 	$(BUILD)/vernibox-bench-transmit
 	$(BUILD)/vernibox-bench-modem $(MODEM_BENCH)
+	$(BUILD)/vernibox-bench-realtime $(REALTIME_BENCH)
 	$(BUILD)/vernibox-soak --binary $(BUILD)/vernibox --hours 24 --seed 1 $(SOAK_FAULTS)
 
 clean:

@@ -1,9 +1,11 @@
-// Calendar time as text and back over the C library's local time zone. No
-// state: the zone is whatever tzset() last read from TZ.
+// Calendar time as text and back over the C library's local time zone.
+// Owns the TZ value the zone was last read for.
 #include "platform/clock_text.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace platform {
 
@@ -24,7 +26,21 @@ int digits(const char* text, int count) {
     return value;
 }
 
+// The TZ value of the last tzset() made by follow_time_zone.
+struct ZoneRead {
+    bool done = false;  // a tzset() has been made here
+    bool set = false;   // TZ was set then
+    std::string tz;     // and held this
+} zone_read;
+
 }  // namespace
+
+void follow_time_zone() {
+    const char* tz = std::getenv("TZ");
+    if (zone_read.done && zone_read.set == (tz != nullptr) && (!tz || zone_read.tz == tz)) return;
+    tzset();
+    zone_read = {true, tz != nullptr, tz ? tz : ""};
+}
 
 void local_time(int64_t t, struct tm* out) {
     const time_t calendar = static_cast<time_t>(t);

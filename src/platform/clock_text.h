@@ -1,6 +1,6 @@
 // Calendar time as text and back, for the platform's clock services and for
-// the scenario's `clock` command. Pure functions over the C library's local
-// time zone (TZ); they keep no state of their own.
+// the scenario's `clock` command, over the C library's local time zone (TZ).
+// The only state is the TZ value the zone was last read for.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,12 @@
 #include <ctime>
 
 namespace platform {
+
+// Reads the time zone afresh (tzset) when TZ differs from the value it was
+// last read for here, set or unset; otherwise does nothing. With TZ unset
+// the C library would look at /etc/localtime again at every read, which a
+// clock shown many times a second cannot afford.
+void follow_time_zone();
 
 // Local broken-down time of calendar time t; all fields zero when t cannot be
 // represented.

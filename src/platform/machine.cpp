@@ -34,13 +34,7 @@ class Hub : public TimeListener {
     void time_passed(int64_t now_us) override {
         Machine& m = the_machine;
         if (m.world) m.world->time_passed(now_us);
-        if (!m.terminal) return;
-        timespec ts;
-        clock_gettime(CLOCK_MONOTONIC, &ts);
-        const int64_t wall_us = int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
-        if (wall_us - last_drawn_us_ < 20000) return;
-        last_drawn_us_ = wall_us;
-        m.terminal->present(m.screen);
+        if (m.terminal) present_now_and_then();
     }
     int64_t next_event(int64_t now_us) override {
         Machine& m = the_machine;
@@ -48,6 +42,17 @@ class Hub : public TimeListener {
     }
 
   private:
+    // Kept out of time_passed, which virtual time calls every millisecond.
+    __attribute__((noinline)) void present_now_and_then() {
+        Machine& m = the_machine;
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        const int64_t wall_us = int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+        if (wall_us - last_drawn_us_ < 20000) return;
+        last_drawn_us_ = wall_us;
+        m.terminal->present(m.screen);
+    }
+
     int64_t last_drawn_us_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/clock_text.h"
 #include "platform/timing.h"
 
 namespace platform {
@@ -23,7 +24,7 @@ int64_t RealSystem::calendar_now() {
 }
 
 void RealSystem::update_time_zone() {
-    tzset();
+    follow_time_zone();
 }
 
 int64_t VirtualSystem::calendar_now() {
@@ -34,7 +35,7 @@ int64_t VirtualSystem::calendar_now() {
 }
 
 void VirtualSystem::update_time_zone() {
-    tzset();
+    follow_time_zone();
 }
 
 }  // namespace platform

@@ -15,7 +15,8 @@ class System {
   public:
     virtual ~System() = default;
     virtual int64_t calendar_now() = 0;  // seconds since 1970
-    // Reads the time zone (TZ) afresh for the local time that follows.
+    // Reads the time zone afresh for the local time that follows when TZ
+    // has changed since it was last read (follow_time_zone).
     virtual void update_time_zone() = 0;
     // A heap buffer of size bytes (malloc); nullptr when none can be had.
     void* allocate(size_t size);

@@ -120,6 +120,7 @@ void SimLine::control_written(int64_t t, uint8_t value) noexcept {
     if (value == control_) return;
     if ((control_ & kRts) && !(value & kRts)) unkeyed_since_ = t;
     control_ = value;
+    due_known_ = event_known_ = false;
     hear_remote_shifts(t);
     if (tx_fd_ >= 0) write_tx(tx_.change(t, value));
     if (trace_fd_ < 0) return;
@@ -157,6 +158,15 @@ int64_t SimLine::start_of(size_t index) const {
             break;
     }
     return last_finish_;
+}
+
+int64_t SimLine::due() {
+    if (due_known_) return due_;
+    int64_t due = next_ < scenario_.commands.size() ? start_of(next_) : last_finish_;
+    if (scenario_.kill_us >= 0) due = std::min(due, scenario_.kill_us);
+    due_ = due;
+    due_known_ = true;
+    return due;
 }
 
 void SimLine::send(const ScenarioCommand& c, int64_t t) {
@@ -215,6 +225,7 @@ void SimLine::run(const ScenarioCommand& c, int64_t t) {
 }
 
 void SimLine::type_keys() {
+    if (typed_.empty()) return;
     Keyboard& keyboard = machine().keyboard;
     while (!typed_.empty() && keyboard.has_room()) {
         keyboard.push(typed_.front());
@@ -222,8 +233,11 @@ void SimLine::type_keys() {
     }
 }
 
-void SimLine::time_passed(int64_t now_us) {
-    if (tx_fd_ >= 0) write_tx(tx_.advance(now_us));
+void SimLine::act(int64_t now_us) {
+    if (now_us < due()) {
+        type_keys();
+        return;
+    }
     // As a power cut would, but for what the kernel already holds: nothing
     // of the station's own buffers is written out.
     if (scenario_.kill_us >= 0 && now_us >= scenario_.kill_us) raise(SIGKILL);
@@ -232,25 +246,24 @@ void SimLine::time_passed(int64_t now_us) {
         const int64_t t = start_of(next_);
         if (t > now_us) break;
         run(scenario_.commands[next_++], t);
+        due_known_ = event_known_ = false;
     }
     // The end of the file acts as "end" once the last command has finished.
     if (next_ == scenario_.commands.size() && now_us >= last_finish_) exit_program(3);
 }
 
 int64_t SimLine::next_event(int64_t now_us) {
-    int64_t next = INT64_MAX;
-    if (next_ < scenario_.commands.size())
-        next = std::max(start_of(next_), now_us + 1);
-    else
-        next = std::max(last_finish_, now_us + 1);
-    if (scenario_.kill_us >= 0) next = std::min(next, std::max(scenario_.kill_us, now_us + 1));
     // Keys waiting for room go in as soon as the station has read some.
     if (!typed_.empty() && machine().keyboard.has_room()) return now_us + 1;
+    if (event_known_ && now_us < event_) return event_;
+    int64_t next = std::max(due(), now_us + 1);
     level(now_us);
     if (segment_ < segments_.size()) {
         const LevelRun& s = segments_[segment_];
         next = std::min(next, s.start > now_us ? s.start : s.end);
     }
+    event_ = next;
+    event_known_ = true;
     return next;
 }
 

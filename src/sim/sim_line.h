@@ -62,7 +62,14 @@ class SimLine : public TimeListener {
     // Runs the commands due by now_us and passes time to the decoder of the
     // keyed text; once the last command has finished, ends the program with
     // status 3. At the scenario's kill time the process is killed (SIGKILL).
-    void time_passed(int64_t now_us) override;
+    void time_passed(int64_t now_us) override {
+        if (tx_fd_ >= 0) {
+            const int ch = tx_.advance(now_us);
+            if (ch >= 0) write_tx(ch);
+        }
+        if (due_known_ && now_us < due_ && typed_.empty()) return;
+        act(now_us);
+    }
     // The next command's start or the end of the last, the kill time, or the
     // next change of the remote station's level, whichever comes first
     // (after now_us); just after now_us while typed keys wait and the
@@ -73,6 +80,13 @@ class SimLine : public TimeListener {
     // When command `index` starts, given the command run last and the
     // station's RTS (INT64_MAX for a quiet wait while the station is keyed).
     int64_t start_of(size_t index) const;
+    // The first moment time_passed has anything to do but decode and type:
+    // the next command's start, the end of the last, or the kill time.
+    // Kept until a command runs or the station writes a new control value,
+    // the only things that move it, as it is asked every millisecond.
+    int64_t due();
+    // time_passed but for the decoder, when something may be due.
+    void act(int64_t now_us);
     // Runs command c at station time t: pushes keys, sets the carrier, queues
     // levels or a transmission, sets the decoder's listening, fills or
     // frees the disk, dumps the screen, or ends the program (status 3); sets
@@ -104,7 +118,14 @@ class SimLine : public TimeListener {
     int64_t busy_until_ = 0;          // the remote station's queued levels end here
     uint8_t control_ = 0;             // the modem control value written last
     int64_t unkeyed_since_ = 0;       // RTS went off here (while it is off)
-    TxDecoder tx_;                    // decodes the station's keyed text
+    int64_t due_ = 0;                 // the first moment time_passed acts on
+    bool due_known_ = false;          // due_ holds what due() gives
+    // What next_event gave last (with no keys waiting), which holds until
+    // station time reaches it or a command runs or a control value is
+    // written.
+    int64_t event_ = 0;
+    bool event_known_ = false;  // event_ holds
+    TxDecoder tx_;              // decodes the station's keyed text
     // The back end installed when the line was made, which its disk wraps
     // and which is installed again when the line goes.
     Files& wrapped_ = files();

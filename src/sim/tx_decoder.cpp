@@ -24,10 +24,6 @@ int TxDecoder::change(int64_t t, uint8_t value) noexcept {
     return ch;
 }
 
-int TxDecoder::advance(int64_t now) noexcept {
-    return read_bits_before(now);
-}
-
 int TxDecoder::read_bits_before(int64_t t) noexcept {
     while (in_frame_) {
         const int64_t middle =

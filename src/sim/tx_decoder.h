@@ -30,7 +30,7 @@ class TxDecoder {
     int change(int64_t t, uint8_t value) noexcept;
     // Station time has reached now with no change. Returns the character of
     // a frame completed before now, or -1.
-    int advance(int64_t now) noexcept;
+    int advance(int64_t now) noexcept { return in_frame_ ? read_bits_before(now) : -1; }
     // A shift code that the other end sent: a teleprinter prints what it
     // sends, so its register follows its own shifts as well as ours.
     void hear_shift(int code) noexcept { shift_ = code; }
