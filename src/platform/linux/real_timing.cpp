@@ -226,7 +226,7 @@ void RealTiming::poll_history() {
             std::min(change - kPollSteps * kPollStepNs, std::max(station_ns_ + kPollStepNs, limit));
     } else if (change != INT64_MAX) {
         station_ns_ += kPollStepNs;
-    } else if (limit > station_ns_) {
+    } else if (limit - station_ns_ > kPollStepNs) {
         station_ns_ = limit;
     } else {
         const int64_t until = std::min(wall + kWaitSliceNs, next_event_ns(wall));

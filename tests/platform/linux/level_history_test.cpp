@@ -194,6 +194,34 @@ TEST_F(StationMoment, APollMeetsAnEdgeAtItsMomentAndShowsTheLevelBeforeIt) {
     EXPECT_EQ(levels.back(), 0);
 }
 
+TEST_F(StationMoment, ALoopOnAQuietLineSleepsUntilTheLineChanges) {
+    // Ten turns of a loop that polls and reads, as a receiver waiting for a
+    // start bit on a line held at mark: once the station has caught up with
+    // what the history holds, each turn sleeps, none spins.
+    for (int i = 0; i < 3; ++i) {
+        timing.poll(true);
+        timing.read_moment_ns();
+    }
+    const int64_t before = clock.t;
+    clock.sleeps.clear();
+    for (int i = 0; i < 10; ++i) {
+        timing.poll(true);
+        timing.read_moment_ns();
+    }
+    EXPECT_GE(clock.sleeps.size(), 10u);
+    EXPECT_GE(clock.t - before, 10 * 20 * kMs);
+    // A start bit 30 ms on ends the next sleep, and the loop meets it.
+    const int64_t edge = clock.t + 30 * kMs;
+    input.levels.note(edge, 0);
+    int64_t moment = 0;
+    for (int i = 0; i < 10 && moment != edge; ++i) {
+        timing.poll(true);
+        moment = timing.read_moment_ns();
+    }
+    EXPECT_EQ(moment, edge);
+    EXPECT_LT(clock.t, edge + 20 * kMs);
+}
+
 TEST_F(StationMoment, AWriteMeetsTheStationsMomentOrCatchesUpWithTheWallClock) {
     // Reading leaves the station behind the wall clock: a write comes now.
     timing.wait_ms(1);
