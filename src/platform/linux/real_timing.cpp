@@ -134,8 +134,10 @@ void RealTiming::set_input(InputHistory* history) {
 std::string RealTiming::use_realtime_priority() {
     realtime_ = set_fifo(true) && set_fifo(false);
     if (!realtime_) return "keying without real-time priority (the README says how to allow it)";
-    // A page fault in the middle of an element would lengthen it.
-    const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE) == 0;
+    // A page fault in the middle of an element would lengthen it. Pages are
+    // locked as they are touched, not all at once: a process may map far
+    // more than it uses (a sanitizer's shadow memory).
+    const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) == 0;
     return locked ? "keying at real-time priority"
                   : "keying at real-time priority, memory not locked";
 }
@@ -164,12 +166,17 @@ void RealTiming::wait_ns(int64_t length_ns) {
         tell_listener();
         t = sys_.now_ns();
     }
+    // Where allowed, the last sleep and the spin run at real-time priority,
+    // so that a busy machine wakes the station on time; the spin ends at the
+    // deadline, so a core is never held longer than the margin.
+    const bool raised = realtime_ && set_fifo(true);
     if (t < wake) sys_.sleep_until_ns(wake);
     // Before the spin, so that the listener's time comes out of the margin
     // and not out of the deadline; one that overruns it makes the wait late.
     tell_listener();
     while ((t = sys_.now_ns()) < deadline) {
     }
+    if (raised) set_fifo(false);
 
     last_deadline_ns_ = deadline;
     last_return_ns_ = t;
