@@ -455,9 +455,6 @@ int run_simulated(const Options& o) {
         if (!speaker) return usage_error(error);
         auto real = std::make_unique<platform::RealTiming>();
         real->set_speaker(speaker.get());
-        // Paced to the wall clock, the run keys and samples on time on a busy
-        // machine too; the screen is the run's, so nothing is said of it.
-        real->use_realtime_priority();
         timing = std::move(real);
     } else {
         timing = std::make_unique<platform::VirtualTiming>();

@@ -1,8 +1,11 @@
 // Waits and polls against CLOCK_MONOTONIC. A wait sleeps with an absolute
 // deadline until a margin before it, tells the listener, and spins the rest;
 // waits that follow each other straight away chain from the previous deadline
-// so that a run of them keeps its total length. The constants below were
-// chosen by measuring with vernibox-bench on a virtual machine.
+// so that a run of them keeps its total length. Given the input's history,
+// waits only move the station's moment on; reads sleep until the history
+// holds their moment, polls until it shows a change, and writes until their
+// moment comes. The constants below were chosen by measuring with
+// vernibox-bench on a virtual machine.
 #include "platform/linux/real_timing.h"
 
 #include <pthread.h>
@@ -166,17 +169,12 @@ void RealTiming::wait_ns(int64_t length_ns) {
         tell_listener();
         t = sys_.now_ns();
     }
-    // Where allowed, the last sleep and the spin run at real-time priority,
-    // so that a busy machine wakes the station on time; the spin ends at the
-    // deadline, so a core is never held longer than the margin.
-    const bool raised = realtime_ && set_fifo(true);
     if (t < wake) sys_.sleep_until_ns(wake);
     // Before the spin, so that the listener's time comes out of the margin
     // and not out of the deadline; one that overruns it makes the wait late.
     tell_listener();
     while ((t = sys_.now_ns()) < deadline) {
     }
-    if (raised) set_fifo(false);
 
     last_deadline_ns_ = deadline;
     last_return_ns_ = t;

@@ -62,10 +62,10 @@ class RealTiming : public Timing {
     // what the history keeps, moves the station to the wall clock too, is
     // counted and is warned of on standard error.
     void set_input(InputHistory* history);
-    // Lets the waits before keying (and, without an input's history, the
-    // end of every wait) run at real-time priority (SCHED_FIFO) if the
-    // system allows it, and locks the process's memory; returns the line
-    // that says which way the station keys.
+    // Lets the waits before keying run at real-time priority (SCHED_FIFO)
+    // if the system allows it (with an input's history set), and locks the
+    // process's memory; returns the line that says which way the station
+    // keys.
     std::string use_realtime_priority();
     // The times the station fell behind its history.
     int late_count() const { return late_count_; }
