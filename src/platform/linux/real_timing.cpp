@@ -281,6 +281,9 @@ void RealTiming::wait_exactly(int64_t t_ns) {
     // and the write, the edge would come late after all.
     raised_ = realtime_ && (raised_ || set_fifo(true));
     const int64_t margin = raised_ ? kRealtimeSpinNs : kSpinMarginMaxNs;
+    // The listener (a redraw) is told along a long wait, but not in its
+    // last milliseconds, which belong to the edge.
+    sleep_to(t_ns - kSpinMarginMaxNs);
     if (sys_.now_ns() < t_ns - margin) sys_.sleep_until_ns(t_ns - margin);
     // The spin ends at t_ns whatever happens: a thread at real-time priority
     // must never hold a core longer than that.

@@ -38,9 +38,12 @@ class RealTiming : public Timing {
   public:
     // How far the station's moment may fall behind the wall clock before
     // what the history kept is no longer trusted, and how far a wait lets
-    // it run ahead of the wall clock without sleeping.
+    // it run ahead of the wall clock without sleeping: the write that
+    // follows waits the rest, at real-time priority where allowed, so that
+    // a busy machine's late wake from an ordinary sleep cannot lengthen the
+    // element.
     static constexpr int64_t kDepthNs = 2'000'000'000;
-    static constexpr int64_t kLeadNs = 40'000'000;
+    static constexpr int64_t kLeadNs = 100'000'000;
 
     // Station time starts now; the calling thread's timer slack becomes 1 ns,
     // as the station waits in this thread.
