@@ -78,14 +78,15 @@ std::vector<int> codes_of(const std::string& text) {
     return out;
 }
 
-// Keys the frames of codes on port from `start_ns` on, each edge noted at its
-// moment just before it comes; bits of bit_ms, stop elements of 1.5 bits.
+// Keys the frames of codes on port from `start_ns` on, each edge noted with
+// its moment 100 ms before it comes, so that a sender woken late by a busy
+// machine still notes it in time; bits of bit_ns, stop elements of 1.5 bits.
 void key_frames(AirPort& port, const std::vector<int>& codes, int64_t start_ns, int64_t bit_ns,
                 const std::atomic<bool>& stop) {
     constexpr uint8_t kSpace = 0x02, kMark = 0x03;
     int64_t t = start_ns;
     auto edge = [&](uint8_t value, int64_t length) {
-        platform::real_timing_sys().sleep_until_ns(t - kNsPerMs / 2);
+        platform::real_timing_sys().sleep_until_ns(t - 100 * kNsPerMs);
         port.write_at(kControl, value, t);
         t += length;
     };
