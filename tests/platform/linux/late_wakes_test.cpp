@@ -3,6 +3,8 @@
 // moments of its edges noted, and the station's own receiver, on the real
 // timing with sleeps made late behind its seams, shows that text.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -84,6 +86,10 @@ std::vector<int> codes_of(const std::string& text) {
 void key_frames(AirPort& port, const std::vector<int>& codes, int64_t start_ns, int64_t bit_ns,
                 const std::atomic<bool>& stop) {
     constexpr uint8_t kSpace = 0x02, kMark = 0x03;
+    // As a station's keying, at real-time priority where allowed.
+    sched_param priority{};
+    priority.sched_priority = 10;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
     int64_t t = start_ns;
     auto edge = [&](uint8_t value, int64_t length) {
         platform::real_timing_sys().sleep_until_ns(t - 100 * kNsPerMs);
