@@ -82,10 +82,10 @@ constexpr int64_t kPollStepNs = kNsPerMs;
 constexpr int64_t kPollSteps = 3;
 constexpr int64_t kReadBatchNs = 10 * kNsPerMs;
 constexpr int64_t kKeepGridNs = 2 * kNsPerMs;
-// An exact wait's spin: at real-time priority a sleep wakes within some
-// tens of microseconds even on a busy machine; otherwise the margin of the
-// waits above.
-constexpr int64_t kRealtimeSpinNs = 200 * kNsPerUs;
+// An exact wait's spin: at real-time priority a sleep on the development
+// machine woke up to 0.4 ms late with every core busy (0.6 ms while other
+// real-time threads ran); otherwise the margin of the waits above.
+constexpr int64_t kRealtimeSpinNs = 500 * kNsPerUs;
 // The lateness warning comes at most this often.
 constexpr int64_t kWarnEveryNs = 10 * kNsPerS;
 // Above the waits of ordinary threads, below the kernel's own.
