@@ -509,6 +509,9 @@ int run_in_real_time(const Options& o, platform::Port* port) {
     if (!speaker) return usage_error(error);
     platform::RealTiming timing;
     timing.set_speaker(speaker.get());
+    // The line's own history lets reception lag a busy machine's wake-ups.
+    if (platform::InputHistory* history = port->history()) timing.set_input(history);
+    std::fprintf(stderr, "vernibox: %s\n", timing.use_realtime_priority().c_str());
     platform::RealSystem system;
     std::unique_ptr<platform::TtyTerminal> terminal;
     if (!open_terminal(o, &terminal, &error)) return usage_error(error);

@@ -1,6 +1,7 @@
-// The PC services as plain functions over the machine's back ends. The one
-// piece of state here is what the signal input showed last, which tells the
-// timing back end how quickly a poll must come round again. Every text
+// The PC services as plain functions over the machine's back ends. The
+// state here is what the signal input showed last, which tells the timing
+// back end how quickly a poll must come round again, and the modem control
+// values last written. Every text
 // written and every placing of the cursor is told to the machine's last
 // words.
 #include "platform/pc.h"
@@ -16,6 +17,8 @@ using platform::machine;
 namespace {
 
 bool line_at_mark = false;
+// The modem control value last written to each port, -1 before the first.
+int last_control[4] = {-1, -1, -1, -1};
 
 void poll_input() {
     machine().timing->poll(line_at_mark);
@@ -174,13 +177,22 @@ char* line_get(char* buffer, int size) {
 
 uint8_t port_in(uint16_t address) {
     poll_input();
-    const uint8_t value = machine().port->read(address);
-    if (platform::com_of_status_address(address) >= 0) line_at_mark = (value & platform::kCts) != 0;
+    auto& m = machine();
+    if (platform::com_of_status_address(address) < 0) return m.port->read(address);
+    const uint8_t value = m.port->read_at(address, m.timing->read_moment_ns());
+    line_at_mark = (value & platform::kCts) != 0;
     return value;
 }
 
 void port_out(uint16_t address, uint8_t value) {
-    machine().port->write(address, value);
+    auto& m = machine();
+    const int com = platform::com_of_control_address(address);
+    // The same value again switches no line: the station's moment need not
+    // be met (the terminal sets its receive state on every turn of its loop).
+    if (com < 0 || last_control[com] == value) return m.port->write(address, value);
+    last_control[com] = value;
+    m.port->write_at(address, value, m.timing->write_moment_ns());
+    m.timing->written();
 }
 void bios_com_init(int com, uint8_t parameters) {
     machine().port->bios_init(com, parameters);

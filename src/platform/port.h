@@ -9,6 +9,8 @@
 
 namespace platform {
 
+class InputHistory;
+
 constexpr uint8_t kDtr = 0x01, kRts = 0x02;  // modem control bits
 constexpr uint8_t kCts = 0x10;               // modem status bit of the signal input
 
@@ -28,6 +30,21 @@ class Port {
     // Reads a register (a modem status value carries the signal input in
     // kCts).
     virtual uint8_t read(uint16_t address) = 0;
+    // As read, but the level the signal input had at monotonic moment t_ns
+    // (t_ns < 0: now), for a back end that keeps its history; others read
+    // it now.
+    virtual uint8_t read_at(uint16_t address, int64_t t_ns) {
+        (void)t_ns;
+        return read(address);
+    }
+    // As write, the change taking effect at monotonic moment t_ns (t_ns < 0:
+    // now) for a back end that notes it with its moment; others write now.
+    virtual void write_at(uint16_t address, uint8_t value, int64_t t_ns) {
+        (void)t_ns;
+        write(address, value);
+    }
+    // The history of the signal input the back end keeps; null for none.
+    virtual InputHistory* history() { return nullptr; }
     // Switches DTR and RTS off on every port this back end has touched.
     // Safe to call from a signal handler.
     virtual void release_all() noexcept = 0;

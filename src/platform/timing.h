@@ -9,6 +9,11 @@
 // listener's next event. Virtual time gives the same, and lets a long run
 // of polls take longer steps, which end at the next event too. The first
 // poll after a wait costs nothing, so frames keep their exact lengths.
+//
+// A real back end given the input's history lets station time run behind
+// the wall clock while the station only reads: a read returns the level of
+// its own moment, kept by the port, and a write waits for the station's
+// moment, so that what is keyed is on time however late a sleep wakes.
 #pragma once
 
 #include <cstdint>
@@ -35,6 +40,24 @@ class TimeListener {
 constexpr int64_t kUrgentPollYieldUs = 100;
 constexpr int64_t kQuietPollYieldUs = 3000;
 
+// The kept levels of a port's signal input, on the monotonic clock (ns).
+class InputHistory {
+  public:
+    virtual ~InputHistory() = default;
+    // The moment of the first change of the input after t_ns that is known
+    // now; INT64_MAX for none.
+    virtual int64_t next_change(int64_t t_ns) = 0;
+    // Sleeps until a change after t_ns is known or until monotonic moment
+    // until_ns, whichever comes first; may end early.
+    virtual void wait_change(int64_t t_ns, int64_t until_ns) = 0;
+    // How long after a moment its level is sure to be kept (the time a
+    // change takes to be noted).
+    virtual int64_t settle_ns() = 0;
+    // Whether the level at t_ns is still kept (not overwritten by later
+    // changes).
+    virtual bool keeps(int64_t t_ns) = 0;
+};
+
 class Timing {
   public:
     virtual ~Timing() = default;
@@ -47,6 +70,14 @@ class Timing {
     // Called just before an input is read. urgent: the signal input was last
     // seen at mark, so a start bit may begin at any moment.
     virtual void poll(bool urgent) = 0;
+    // The monotonic moment (ns) whose level the read of the signal input
+    // that follows is to return, once the input's history holds it; -1:
+    // the level now.
+    virtual int64_t read_moment_ns() { return -1; }
+    // Waits for the station's moment of a write to the keying lines and
+    // returns it (monotonic ns); -1: now. written() follows the write.
+    virtual int64_t write_moment_ns() { return -1; }
+    virtual void written() {}
     // Sounds the speaker at hz, or stops it.
     virtual void tone(unsigned hz) = 0;
     virtual void tone_off() = 0;

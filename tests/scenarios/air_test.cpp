@@ -89,24 +89,42 @@ class Listener {
     int64_t quiet_for() const { return now_us() - last_keyed_us_.load(); }
 
   private:
+    // Decodes the line as each station noted its keying, some milliseconds
+    // behind the wall clock, so that a busy machine that wakes the thread
+    // late loses nothing.
     void run() {
         platform::TxDecoder decoder;
+        const int64_t settle_us = port_->settle_ns() / 1000;
+        int64_t done_us = now_us();
         uint8_t value = 0;
+        auto hear = [&](int64_t t_us) {
+            const int level = port_->others_level_at(t_us * 1000);
+            if (level >= 0) last_keyed_us_ = t_us;
+            return level < 0    ? uint8_t(0)
+                   : level == 0 ? platform::kRts
+                                : uint8_t(platform::kRts | platform::kDtr);
+        };
         while (!stop_) {
-            const int level = port_->others_level();
-            const uint8_t now = level < 0    ? 0
-                                : level == 0 ? platform::kRts
-                                             : uint8_t(platform::kRts | platform::kDtr);
-            const int64_t t = now_us();
-            if (level >= 0) last_keyed_us_ = t;
-            const int ch = now != value ? decoder.change(t, now) : decoder.advance(t);
-            value = now;
-            if (ch >= 0) {
-                std::lock_guard<std::mutex> g(mutex_);
-                text_ += char(ch);
+            usleep(10000);
+            const int64_t until_us = now_us() - settle_us;
+            for (;;) {
+                const int64_t change_ns = port_->next_change(done_us * 1000);
+                if (change_ns == INT64_MAX || change_ns / 1000 > until_us) break;
+                // A change within the microsecond already read comes next time.
+                done_us = std::max(done_us + 1, change_ns / 1000);
+                const uint8_t now = hear(done_us);
+                add(now != value ? decoder.change(done_us, now) : decoder.advance(done_us));
+                value = now;
             }
-            usleep(200);
+            hear(until_us);  // a station keying steadily is still keying
+            add(decoder.advance(until_us));
+            done_us = std::max(done_us, until_us);
         }
+    }
+    void add(int ch) {
+        if (ch < 0) return;
+        std::lock_guard<std::mutex> g(mutex_);
+        text_ += char(ch);
     }
 
     std::unique_ptr<AirPort> port_;

@@ -15,9 +15,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/linux/level_history.h"
 
 namespace platform {
 
@@ -27,7 +30,16 @@ using Word = std::atomic_ref<uint64_t>;
 static_assert(Word::is_always_lock_free,
               "other processes share the words, and release_all runs in signal handlers");
 
-constexpr uint64_t kLayout = 0x31726961786f6276;  // "vboxair1"
+constexpr uint64_t kLayout = 0x32726961786f6276;  // "vboxair2"
+// Each station's keying changes kept: at 100 baud at most 100 a second, so
+// ten seconds of them, well beyond the depth a station reads back.
+constexpr size_t kKept = 1024;
+constexpr size_t kRingSlots = kKept + 64;
+// A station notes its change in the same moment it keys it; a reader waits
+// this long before trusting that the changes of a moment are all there,
+// which leaves a writer kept from the processor that long between its clock
+// and its store.
+constexpr int64_t kSettleNs = 3'000'000;
 constexpr uint64_t kPidBits = 0xFFFFFFFF;
 constexpr int64_t kAskAgainNs = 100'000'000;
 // A line removed by its last station between our open and our lock is made
@@ -67,11 +79,29 @@ struct AirPort::Line {
         alignas(Word::required_alignment) uint64_t owner;
         // generation << 32 | keyed: 0 nothing, 1 space, 2 mark.
         alignas(Word::required_alignment) uint64_t keyed;
+        // The keying's changes since the owner joined, as a LevelRing.
+        alignas(Word::required_alignment) uint64_t count;
+        alignas(Word::required_alignment) uint64_t changes[kRingSlots];
     };
     // kLayout from the first join on.
     alignas(Word::required_alignment) uint64_t layout;
+    // A ChangeSignal, bumped at every station's keying change.
+    alignas(4) uint32_t sequence;
+    alignas(4) uint32_t sleepers;
     Slot slots[kMaxStations];
 };
+
+namespace {
+
+LevelRing ring_of(AirPort::Line::Slot& slot) {
+    return LevelRing(&slot.count, slot.changes, kKept, kRingSlots);
+}
+
+ChangeSignal signal_of(AirPort::Line& line) {
+    return ChangeSignal(&line.sequence, &line.sleepers, true);
+}
+
+}  // namespace
 
 bool AirPort::valid_name(const std::string& name) {
     if (name.empty() || name.size() > kMaxNameLength) return false;
@@ -159,6 +189,8 @@ std::unique_ptr<AirPort> AirPort::join(const std::string& name, std::string* err
         Line::Slot& slot = line->slots[free_slot];
         const uint64_t generation = ((load(slot.owner) >> 32) + 1) & kPidBits;
         store(slot.keyed, generation << 32);
+        ring_of(slot).clear();
+        ring_of(slot).note(monotonic_ns(), 0);
         store(slot.owner, generation << 32 | uint64_t(getpid()));
         flock(fd, LOCK_UN);
         return std::unique_ptr<AirPort>(new AirPort(object, fd, line, free_slot, generation));
@@ -185,6 +217,7 @@ void AirPort::leave() noexcept {
     // signal handler too.
     lock(fd_);
     store(line_->slots[slot_].owner, generation_ << 32);
+    signal_of(*line_).bump();
     bool anyone_left = false;
     for (Line::Slot& s : line_->slots) {
         const uint64_t pid = load(s.owner) & kPidBits;
@@ -197,18 +230,82 @@ void AirPort::leave() noexcept {
 }
 
 void AirPort::write(uint16_t address, uint8_t value) {
+    write_at(address, value, -1);
+}
+
+void AirPort::write_at(uint16_t address, uint8_t value, int64_t t_ns) {
     if (com_of_control_address(address) < 0) return;
-    const uint64_t keyed = !(value & kRts) ? 0 : (value & kDtr) ? 2 : 1;
-    store(line_->slots[slot_].keyed, generation_ << 32 | keyed);
+    key(!(value & kRts) ? 0 : (value & kDtr) ? 2 : 1, t_ns < 0 ? monotonic_ns() : t_ns);
 }
 
 uint8_t AirPort::read(uint16_t address) {
+    return read_at(address, -1);
+}
+
+uint8_t AirPort::read_at(uint16_t address, int64_t t_ns) {
     if (com_of_status_address(address) < 0) return 0xFF;
-    return others_level() == 0 ? 0 : kCts;
+    return (t_ns < 0 ? others_level() : others_level_at(t_ns)) == 0 ? 0 : kCts;
 }
 
 void AirPort::release_all() noexcept {
-    store(line_->slots[slot_].keyed, generation_ << 32);
+    // In a signal handler this may cut into a change being noted; the worst
+    // is a wrong last change of a station that is about to leave the line.
+    key(0, monotonic_ns());
+}
+
+void AirPort::key(uint64_t keyed, int64_t t_ns) noexcept {
+    Line::Slot& slot = line_->slots[slot_];
+    store(slot.keyed, generation_ << 32 | keyed);
+    if (ring_of(slot).note(t_ns, int(keyed))) signal_of(*line_).bump();
+}
+
+int AirPort::others_level_at(int64_t t_ns) {
+    int level = -1;
+    for (int i = 0; i < kMaxStations; ++i) {
+        if (i == slot_) continue;
+        Line::Slot& s = line_->slots[i];
+        const uint64_t owner = load(s.owner);
+        if ((owner & kPidBits) == 0 || load(s.keyed) >> 32 != owner >> 32 || !alive(i, owner))
+            continue;
+        const int keyed = ring_of(s).at(t_ns);
+        if (keyed == 1) return 0;
+        if (keyed == 2) level = 1;
+    }
+    return level;
+}
+
+int64_t AirPort::next_change(int64_t t_ns) {
+    int64_t first = INT64_MAX;
+    for (int i = 0; i < kMaxStations; ++i) {
+        if (i == slot_) continue;
+        Line::Slot& s = line_->slots[i];
+        const uint64_t owner = load(s.owner);
+        if ((owner & kPidBits) == 0 || !alive(i, owner)) continue;
+        first = std::min(first, ring_of(s).next_change(t_ns));
+    }
+    return first;
+}
+
+void AirPort::wait_change(int64_t t_ns, int64_t until_ns) {
+    const ChangeSignal signal = signal_of(*line_);
+    const uint32_t seen = signal.seen();
+    if (next_change(t_ns) == INT64_MAX) signal.sleep(seen, until_ns);
+}
+
+int64_t AirPort::settle_ns() {
+    return kSettleNs;
+}
+
+bool AirPort::keeps(int64_t t_ns) {
+    for (int i = 0; i < kMaxStations; ++i) {
+        if (i == slot_) continue;
+        Line::Slot& s = line_->slots[i];
+        if ((load(s.owner) & kPidBits) == 0) continue;
+        bool known = true;
+        ring_of(s).at(t_ns, &known);
+        if (!known) return false;
+    }
+    return true;
 }
 
 int AirPort::others_level() {

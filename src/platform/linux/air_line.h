@@ -5,6 +5,8 @@
 // carrier would hold it. The line is a POSIX shared memory object with one
 // slot per station, read and written with lock-free atomics only, so that
 // a read costs no system call and release_all is safe in a signal handler.
+// Each slot keeps the station's last keying changes with their moments, so
+// that a station may read the line as it was at a moment already past.
 // Owns the mapping of the line, this station's slot and generation, and
 // what it last learnt about whether the other stations' processes live.
 #pragma once
@@ -17,10 +19,11 @@
 #include <string>
 
 #include "platform/port.h"
+#include "platform/timing.h"
 
 namespace platform {
 
-class AirPort final : public Port {
+class AirPort final : public Port, public InputHistory {
   public:
     static constexpr int kMaxStations = 8;
     static constexpr size_t kMaxNameLength = 32;
@@ -47,10 +50,22 @@ class AirPort final : public Port {
     // Every port's control register keys the one line: RTS on sends the DTR
     // level (on is mark), RTS off sends nothing.
     void write(uint16_t address, uint8_t value) override;
+    // As write, noting the change at monotonic moment t_ns (t_ns < 0: now),
+    // which must not lie before the station's previous change.
+    void write_at(uint16_t address, uint8_t value, int64_t t_ns) override;
     // Every port's status register: kCts unless another station keys space
     // now; the other status bits read 0. Any other address reads 0xFF.
     uint8_t read(uint16_t address) override;
-    // One atomic store: this station keys nothing.
+    // As read, as the line was at monotonic moment t_ns (t_ns < 0: now).
+    uint8_t read_at(uint16_t address, int64_t t_ns) override;
+    // The other stations' keying changes; history is this.
+    InputHistory* history() override { return this; }
+    int64_t next_change(int64_t t_ns) override;
+    void wait_change(int64_t t_ns, int64_t until_ns) override;
+    int64_t settle_ns() override;
+    bool keeps(int64_t t_ns) override;
+    // Atomic stores and a wake of the stations waiting for a change: this
+    // station keys nothing from now on.
     void release_all() noexcept override;
     // Unkeys and frees the slot; the last station to leave removes the
     // line. Once only; safe in a signal handler, so that a station ended by
@@ -61,9 +76,15 @@ class AirPort final : public Port {
     // space (space wins over mark, as two carriers garble each other), else
     // 1. The station's own keying is not part of it.
     int others_level();
+    // The same at monotonic moment t_ns, from what each station noted.
+    int others_level_at(int64_t t_ns);
+
+    struct Line;  // the layout of the shared memory object
 
   private:
-    struct Line;  // the layout of the shared memory object
+    // Notes this station's keying (0 nothing, 1 space, 2 mark) from t_ns on
+    // and wakes the stations waiting for a change.
+    void key(uint64_t keyed, int64_t t_ns) noexcept;
 
     // Takes over the joined line: its object name, descriptor, mapping, and
     // the slot taken with its generation.

@@ -1,15 +1,22 @@
 // Waits and polls against CLOCK_MONOTONIC. A wait sleeps with an absolute
 // deadline until a margin before it, tells the listener, and spins the rest;
 // waits that follow each other straight away chain from the previous deadline
-// so that a run of them keeps its total length. The constants below were
-// chosen by measuring with vernibox-bench on a virtual machine.
+// so that a run of them keeps its total length. Given the input's history,
+// waits only move the station's moment on; reads sleep until the history
+// holds their moment, polls until it shows a change, and writes until their
+// moment comes. The constants below were chosen by measuring with
+// vernibox-bench on a virtual machine.
 #include "platform/linux/real_timing.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/linux/speaker.h"
 
@@ -58,28 +65,84 @@ constexpr int64_t kListenerSliceNs = 50 * kNsPerMs;
 constexpr int64_t kUrgentYieldNs = kUrgentPollYieldUs * kNsPerUs;
 constexpr int64_t kQuietYieldNs = kQuietPollYieldUs * kNsPerUs;
 
-int64_t monotonic_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * kNsPerS + ts.tv_nsec;
-}
+// With a history: a poll that waits for the input sleeps at most this long,
+// so that a typed key is seen within two slices (the station's loop polls
+// twice a turn); a read sleeps until its moment has settled and this much
+// more, so that the reads of the samples of an element (the shortest is 10
+// ms) cost one wake-up between them. Lateness up to kKeepGridNs at a write
+// keeps the grid of the transmitted elements (the next element is on time
+// again); more means the station was reading, or stalled, and it starts
+// from now. It is shorter than any history's settling time, so that a
+// change noted at its moment is noted before anyone reads that moment.
+constexpr int64_t kWaitSliceNs = 25 * kNsPerMs;
+// A poll in a loop on the input moves the station this much through what
+// the history holds, landing on a change that lies within it; before a
+// change further on it leaves kPollSteps such steps to go.
+constexpr int64_t kPollStepNs = kNsPerMs;
+constexpr int64_t kPollSteps = 3;
+constexpr int64_t kReadBatchNs = 10 * kNsPerMs;
+constexpr int64_t kKeepGridNs = 2 * kNsPerMs;
+// An exact wait's spin: at real-time priority a sleep on the development
+// machine woke up to 0.4 ms late with every core busy (0.6 ms while other
+// real-time threads ran); otherwise the margin of the waits above.
+constexpr int64_t kRealtimeSpinNs = 500 * kNsPerUs;
+// The lateness warning comes at most this often.
+constexpr int64_t kWarnEveryNs = 10 * kNsPerS;
+// Above the waits of ordinary threads, below the kernel's own.
+constexpr int kKeyingPriority = 10;
 
-void sleep_until_ns(int64_t t) {
-    const timespec ts{static_cast<time_t>(t / kNsPerS), static_cast<long>(t % kNsPerS)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+class LinuxTimingSys final : public TimingSys {
+  public:
+    int64_t now_ns() override {
+        timespec ts;
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return int64_t{ts.tv_sec} * kNsPerS + ts.tv_nsec;
     }
+    void sleep_until_ns(int64_t t) override {
+        const timespec ts{static_cast<time_t>(t / kNsPerS), static_cast<long>(t % kNsPerS)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+        }
+    }
+};
+
+bool set_fifo(bool on) {
+    sched_param p{};
+    p.sched_priority = on ? kKeyingPriority : 0;
+    return pthread_setschedparam(pthread_self(), on ? SCHED_FIFO : SCHED_OTHER, &p) == 0;
 }
 
 }  // namespace
 
-RealTiming::RealTiming() : start_ns_(monotonic_ns()) {
+TimingSys& real_timing_sys() {
+    static LinuxTimingSys sys;
+    return sys;
+}
+
+RealTiming::RealTiming(TimingSys& sys) : sys_(sys), start_ns_(sys.now_ns()) {
     // The default slack of 50 us would be added to every sleep. It belongs to
     // the calling thread: the station runs in the thread that builds this.
     prctl(PR_SET_TIMERSLACK, 1UL);
 }
 
 int64_t RealTiming::now_us() {
-    return (monotonic_ns() - start_ns_) / kNsPerUs;
+    return ((input_ ? station_ns_ : sys_.now_ns()) - start_ns_) / kNsPerUs;
+}
+
+void RealTiming::set_input(InputHistory* history) {
+    input_ = history;
+    station_ns_ = sys_.now_ns();
+    unread_change_ = false;
+}
+
+std::string RealTiming::use_realtime_priority() {
+    realtime_ = set_fifo(true) && set_fifo(false);
+    if (!realtime_) return "keying without real-time priority (the README says how to allow it)";
+    // A page fault in the middle of an element would lengthen it. Pages are
+    // locked as they are touched, not all at once: a process may map far
+    // more than it uses (a sanitizer's shadow memory).
+    const bool locked = mlockall(MCL_CURRENT | MCL_FUTURE | MCL_ONFAULT) == 0;
+    return locked ? "keying at real-time priority"
+                  : "keying at real-time priority, memory not locked";
 }
 
 void RealTiming::wait_ms(int ms) {
@@ -92,7 +155,8 @@ void RealTiming::wait_s(int s) {
 
 void RealTiming::wait_ns(int64_t length_ns) {
     length_ns = std::max<int64_t>(length_ns, 0);
-    int64_t t = monotonic_ns();
+    if (input_) return wait_lazily(length_ns);
+    int64_t t = sys_.now_ns();
     const bool chained = last_deadline_ns_ != kNoChain && t - last_return_ns_ <= kChainGapNs &&
                          last_return_ns_ - last_deadline_ns_ <= kChainLateNs;
     const int64_t deadline = (chained ? last_deadline_ns_ : t) + length_ns;
@@ -101,15 +165,15 @@ void RealTiming::wait_ns(int64_t length_ns) {
     while (listener_) {
         const int64_t until = std::min(t + kListenerSliceNs, next_event_ns(t));
         if (until >= wake) break;
-        sleep_until_ns(until);
+        sys_.sleep_until_ns(until);
         tell_listener();
-        t = monotonic_ns();
+        t = sys_.now_ns();
     }
-    if (t < wake) sleep_until_ns(wake);
+    if (t < wake) sys_.sleep_until_ns(wake);
     // Before the spin, so that the listener's time comes out of the margin
     // and not out of the deadline; one that overruns it makes the wait late.
     tell_listener();
-    while ((t = monotonic_ns()) < deadline) {
+    while ((t = sys_.now_ns()) < deadline) {
     }
 
     last_deadline_ns_ = deadline;
@@ -118,12 +182,13 @@ void RealTiming::wait_ns(int64_t length_ns) {
 }
 
 void RealTiming::poll(bool urgent) {
+    if (input_) return poll_history();
     if (!waited_since_poll_) {
         // The yield ends early where the listener has something to do, so
         // that a scenario's key or edge is met at its time, as in virtual
         // time.
-        const int64_t now = monotonic_ns();
-        sleep_until_ns(
+        const int64_t now = sys_.now_ns();
+        sys_.sleep_until_ns(
             std::min(now + (urgent ? kUrgentYieldNs : kQuietYieldNs), next_event_ns(now)));
         // The caller is waiting for an input, not keeping time: the next wait
         // counts from the moment the input came.
@@ -131,6 +196,117 @@ void RealTiming::poll(bool urgent) {
     }
     waited_since_poll_ = false;
     tell_listener();
+}
+
+void RealTiming::wait_lazily(int64_t length_ns) {
+    written();
+    station_ns_ += length_ns;
+    waited_since_poll_ = true;
+    if (station_ns_ - sys_.now_ns() > kLeadNs) sleep_to(station_ns_ - kLeadNs);
+    tell_listener();
+}
+
+void RealTiming::poll_history() {
+    written();
+    if (waited_since_poll_ || unread_change_) {
+        // The caller has not yet read the level it waited for.
+        waited_since_poll_ = unread_change_ = false;
+        tell_listener();
+        return;
+    }
+    int64_t wall = sys_.now_ns();
+    if (wall - station_ns_ > kDepthNs || !input_->keeps(station_ns_)) fell_behind(wall);
+    int64_t limit = wall - input_->settle_ns();  // the history holds every change until here
+    int64_t change = input_->next_change(station_ns_);
+    if (change <= station_ns_ + kPollStepNs) {
+        // An edge is met at its moment, as a start bit must be.
+        if (change > limit) sleep_to(change + input_->settle_ns());
+        station_ns_ = change;
+        unread_change_ = true;
+    } else if (change != INT64_MAX && change - kPollSteps * kPollStepNs > station_ns_) {
+        // A level held for long is skipped, but for the last few polls
+        // before its end: a caller that loops on more than one poll must
+        // still see it, as a wait for the stop element of a frame does.
+        station_ns_ =
+            std::min(change - kPollSteps * kPollStepNs, std::max(station_ns_ + kPollStepNs, limit));
+    } else if (change != INT64_MAX) {
+        station_ns_ += kPollStepNs;
+    } else if (limit - station_ns_ > kPollStepNs) {
+        station_ns_ = limit;
+    } else {
+        const int64_t until = std::min(wall + kWaitSliceNs, next_event_ns(wall));
+        if (until > wall) input_->wait_change(station_ns_, until);
+        wall = sys_.now_ns();
+        limit = wall - input_->settle_ns();
+        change = input_->next_change(station_ns_);
+        if (change != INT64_MAX)
+            station_ns_ = std::max(station_ns_, change - kPollSteps * kPollStepNs);
+        else
+            station_ns_ = std::max(station_ns_, limit);
+    }
+    tell_listener();
+}
+
+int64_t RealTiming::read_moment_ns() {
+    if (!input_) return -1;
+    written();
+    unread_change_ = false;
+    const int64_t wall = sys_.now_ns();
+    if (wall - station_ns_ > kDepthNs || !input_->keeps(station_ns_)) fell_behind(wall);
+    const int64_t settled = station_ns_ + input_->settle_ns();
+    if (wall < settled) sleep_to(settled + kReadBatchNs);
+    return station_ns_;
+}
+
+int64_t RealTiming::write_moment_ns() {
+    if (!input_) return -1;
+    tell_listener();
+    const int64_t wall = sys_.now_ns();
+    if (wall - station_ns_ > kKeepGridNs)
+        station_ns_ = wall;
+    else if (station_ns_ > wall)
+        wait_exactly(station_ns_);
+    return station_ns_;
+}
+
+void RealTiming::sleep_to(int64_t t_ns) {
+    for (int64_t now = sys_.now_ns(); now < t_ns; now = sys_.now_ns()) {
+        sys_.sleep_until_ns(std::min({t_ns, now + kListenerSliceNs, next_event_ns(now)}));
+        tell_listener();
+    }
+}
+
+void RealTiming::wait_exactly(int64_t t_ns) {
+    // The priority lasts until the write is done: preempted between the wait
+    // and the write, the edge would come late after all.
+    raised_ = realtime_ && (raised_ || set_fifo(true));
+    const int64_t margin = raised_ ? kRealtimeSpinNs : kSpinMarginMaxNs;
+    // The listener (a redraw) is told along a long wait, but not in its
+    // last milliseconds, which belong to the edge.
+    sleep_to(t_ns - kSpinMarginMaxNs);
+    if (sys_.now_ns() < t_ns - margin) sys_.sleep_until_ns(t_ns - margin);
+    // The spin ends at t_ns whatever happens: a thread at real-time priority
+    // must never hold a core longer than that.
+    while (sys_.now_ns() < t_ns) {
+    }
+}
+
+void RealTiming::written() {
+    if (raised_) set_fifo(false);
+    raised_ = false;
+}
+
+void RealTiming::fell_behind(int64_t wall_ns) {
+    ++late_count_;
+    const int64_t behind_ms = (wall_ns - station_ns_) / kNsPerMs;
+    station_ns_ = wall_ns - input_->settle_ns();
+    unread_change_ = false;
+    if (warned_ns_ != INT64_MIN && wall_ns - warned_ns_ < kWarnEveryNs) return;
+    warned_ns_ = wall_ns;
+    std::fprintf(stderr,
+                 "vernibox: warning: the station fell %lld ms behind the line; what it "
+                 "received then may be wrong (%d times so far)\n",
+                 static_cast<long long>(behind_ms), late_count_);
 }
 
 int64_t RealTiming::next_event_ns(int64_t now_ns) {
@@ -142,11 +318,13 @@ int64_t RealTiming::next_event_ns(int64_t now_ns) {
 }
 
 void RealTiming::tone(unsigned hz) {
+    if (hz != current_tone()) write_moment_ns();
     tone_hz_.store(hz, std::memory_order_relaxed);
     if (Speaker* s = speaker_.load(std::memory_order_relaxed)) s->tone(hz);
 }
 
 void RealTiming::tone_off() {
+    if (current_tone() != 0) write_moment_ns();
     tone_hz_.store(0, std::memory_order_relaxed);
     if (Speaker* s = speaker_.load(std::memory_order_relaxed)) s->off();
 }

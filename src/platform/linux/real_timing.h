@@ -1,13 +1,18 @@
 // The real back end of the speaker and timing group: station time from the
 // monotonic clock, waits that sleep until just before their deadline and
 // spin the rest, and polls that give the processor away while a caller loops
-// on an input. It owns the chain of wait deadlines, whether a wait came since
-// the last poll, and the speaker tone; the sound itself is the speaker's
-// (none until one is set).
+// on an input. Given the input's history, station time becomes the
+// station's own moment, which runs behind the wall clock while the station
+// only reads and meets it exactly at each write. It owns the chain of wait
+// deadlines, the station's moment, whether a wait came since the last poll,
+// the count of times the station fell behind its history, whether keying
+// runs at real-time priority, and the speaker tone; the sound itself is the
+// speaker's (none until one is set).
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "platform/timing.h"
 
@@ -15,14 +20,58 @@ namespace platform {
 
 class Speaker;
 
+// The clock and the sleep of the real timing, so that a test can make the
+// sleeps wake late.
+class TimingSys {
+  public:
+    virtual ~TimingSys() = default;
+    // CLOCK_MONOTONIC in nanoseconds.
+    virtual int64_t now_ns() = 0;
+    // Sleeps until monotonic moment t_ns (or later).
+    virtual void sleep_until_ns(int64_t t_ns) = 0;
+};
+
+// The system's clock and sleep.
+TimingSys& real_timing_sys();
+
 class RealTiming : public Timing {
   public:
+    // How far the station's moment may fall behind the wall clock before
+    // what the history kept is no longer trusted, and how far a wait lets
+    // it run ahead of the wall clock without sleeping: the write that
+    // follows waits the rest, at real-time priority where allowed, so that
+    // a busy machine's late wake from an ordinary sleep cannot lengthen the
+    // element.
+    static constexpr int64_t kDepthNs = 2'000'000'000;
+    static constexpr int64_t kLeadNs = 100'000'000;
+
     // Station time starts now; the calling thread's timer slack becomes 1 ns,
     // as the station waits in this thread.
-    RealTiming();
+    explicit RealTiming(TimingSys& sys = real_timing_sys());
 
-    // Microseconds since construction.
+    // Microseconds since construction: of the station's moment once an
+    // input is set, else of the wall clock.
     int64_t now_us() override;
+
+    // From now on reads of the signal input come from history (which must
+    // outlive its use here): waits only move the station's moment on,
+    // sleeping where it would run more than kLeadNs ahead of the wall
+    // clock; a read sleeps until the history holds its moment, and then
+    // some, so that a run of reads costs one wake-up; a poll that follows a
+    // poll sleeps until the input changes, the listener's next event or a
+    // few tens of ms, and moves the station to the change; a write meets
+    // the station's moment exactly, or, when the station is behind, moves
+    // it to the wall clock. Falling more than kDepthNs behind, or behind
+    // what the history keeps, moves the station to the wall clock too, is
+    // counted and is warned of on standard error.
+    void set_input(InputHistory* history);
+    // Lets the waits before keying run at real-time priority (SCHED_FIFO)
+    // if the system allows it (with an input's history set), and locks the
+    // process's memory; returns the line that says which way the station
+    // keys.
+    std::string use_realtime_priority();
+    // The times the station fell behind its history.
+    int late_count() const { return late_count_; }
     // A wait that follows the previous one closely counts from that one's
     // deadline, so that a run of waits keeps its total length; it sleeps in
     // slices that end at the listener's next event too, telling the listener
@@ -33,6 +82,13 @@ class RealTiming : public Timing {
     // then counts from now), but not past the listener's next event; tells
     // the listener either way.
     void poll(bool urgent) override;
+    // With an input set, as set_input says; else -1.
+    int64_t read_moment_ns() override;
+    int64_t write_moment_ns() override;
+    // Ends the real-time priority of the wait before the write (a speaker
+    // tone keeps it for the line's write that follows; the next wait, poll
+    // or read ends it too).
+    void written() override;
     // Keep the tone's frequency and pass it to the speaker, if one is set.
     void tone(unsigned hz) override;
     void tone_off() override;
@@ -46,6 +102,18 @@ class RealTiming : public Timing {
     unsigned current_tone() const { return tone_hz_.load(std::memory_order_relaxed); }
 
   private:
+    // The waits, polls, reads and writes of the mode that set_input starts.
+    void wait_lazily(int64_t length_ns);
+    void poll_history();
+    // Sleeps until monotonic moment t_ns, in slices that end at the
+    // listener's next event too, telling the listener after each.
+    void sleep_to(int64_t t_ns);
+    // Sleeps until just before monotonic moment t_ns and spins the rest, at
+    // real-time priority where allowed, which lasts until written().
+    void wait_exactly(int64_t t_ns);
+    // The station is behind its history at wall moment wall_ns: counts it,
+    // warns, and moves the station to what the history surely holds.
+    void fell_behind(int64_t wall_ns);
     // Waits length_ns (0 when negative) as wait_ms describes, from the
     // previous deadline when chained, and records this deadline and the
     // return for the next wait.
@@ -58,7 +126,15 @@ class RealTiming : public Timing {
 
     static constexpr int64_t kNoChain = INT64_MIN;
 
-    int64_t start_ns_;  // the monotonic moment of station time 0
+    TimingSys& sys_;
+    int64_t start_ns_;               // the monotonic moment of station time 0
+    InputHistory* input_ = nullptr;  // the input's history; null: no history
+    int64_t station_ns_ = 0;         // the station's monotonic moment, with a history
+    bool unread_change_ = false;     // a poll moved the station to a change not yet read
+    int late_count_ = 0;             // times the station fell behind its history
+    int64_t warned_ns_ = INT64_MIN;  // when that was last warned of
+    bool realtime_ = false;          // exact waits run at real-time priority
+    bool raised_ = false;            // the thread runs at it now
     // The previous wait's deadline and the moment it returned, both on the
     // monotonic clock; last_deadline_ns_ is kNoChain when the next wait must
     // start from now.

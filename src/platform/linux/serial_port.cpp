@@ -17,6 +17,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -45,6 +46,10 @@ constexpr uint8_t kOpenParameters = 0x83;
 // shortest element of a frame (10 ms), at a few percent of a core. A device
 // that fails to answer (an adapter pulled out) is asked less often.
 constexpr int64_t kPollNs = kNsPerMs / 5;
+// A change is in the history this long after it came, unless the sampler
+// is kept from the processor longer: the driver's wake or a poll, and the
+// sampler's turn.
+constexpr int64_t kSettleNs = 3 * kNsPerMs;
 constexpr int64_t kFailedPollNs = 10 * kNsPerMs;
 // A change of CTS that falls between a wake and the next TIOCMIWAIT never
 // wakes the sampler. When a status read finds the level unconfirmed for this
@@ -128,50 +133,6 @@ std::string modem_error(const std::string& path, int error) {
 SerialSys& linux_serial_sys() {
     static LinuxSerialSys sys;
     return sys;
-}
-
-void LevelHistory::note(int64_t t_ns, int level) {
-    const uint64_t n = count_.load(std::memory_order_relaxed);
-    if (n > 0 && (entries_[(n - 1) % kSlots].load(std::memory_order_relaxed) & 1) == level) return;
-    entries_[n % kSlots].store(t_ns * 2 | level, std::memory_order_relaxed);
-    count_.store(n + 1, std::memory_order_release);
-}
-
-int LevelHistory::now() const {
-    const uint64_t n = count_.load(std::memory_order_acquire);
-    if (n == 0) return 0;
-    return int(entries_[(n - 1) % kSlots].load(std::memory_order_relaxed) & 1);
-}
-
-int LevelHistory::at(int64_t t_ns) const {
-    for (;;) {
-        const uint64_t n = count_.load(std::memory_order_acquire);
-        if (n == 0) return 0;
-        const uint64_t first = n > kSize ? n - kSize : 0;
-        // Acquire loads keep the check of the count below after them.
-        auto entry = [&](uint64_t i) {
-            return entries_[i % kSlots].load(std::memory_order_acquire);
-        };
-        // The first change after t, by bisection over [first, n).
-        uint64_t lo = first, hi = n;
-        while (lo < hi) {
-            const uint64_t mid = lo + (hi - lo) / 2;
-            if (entry(mid) >> 1 <= t_ns)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
-        int level;
-        if (lo > first)
-            level = int(entry(lo - 1) & 1);
-        else if (first == 0)
-            level = int(entry(0) & 1);
-        else
-            level = int(~entry(first) & 1);  // levels alternate from one change to the next
-        // The spare slots keep what was read from being overwritten unless the
-        // sampler noted that many changes meanwhile; then read again.
-        if (count_.load(std::memory_order_relaxed) < n + (kSlots - kSize)) return level;
-    }
 }
 
 struct SerialPort::Device {
@@ -331,7 +292,8 @@ void SerialPort::sample(Device& d) {
         const bool ok = sys_.tiocmget(d.fd, &bits) == 0;
         if (!ok && device_gone(errno)) d.lost_errno.store(errno, std::memory_order_relaxed);
         const int64_t read_ns = sys_.now_ns();
-        d.cts.note(wake_ns == kWhenRead ? read_ns : wake_ns, ok && (bits & TIOCM_CTS) ? 1 : 0);
+        if (d.cts.note(wake_ns == kWhenRead ? read_ns : wake_ns, ok && (bits & TIOCM_CTS) ? 1 : 0))
+            ChangeSignal(&changes_, &change_sleepers_, false).bump();
         d.confirmed_ns.store(read_ns, std::memory_order_relaxed);
         return ok;
     };
@@ -388,6 +350,10 @@ void SerialPort::check_present(const Device& d) {
 }
 
 uint8_t SerialPort::read(uint16_t address) {
+    return read_at(address, -1);
+}
+
+uint8_t SerialPort::read_at(uint16_t address, int64_t t_ns) {
     const int com = com_of_status_address(address);
     if (com < 0) return 0xFF;
     Device* d = device_for(com);
@@ -401,7 +367,31 @@ uint8_t SerialPort::read(uint16_t address) {
             sys_.wake(d->sampler.native_handle());
         }
     }
-    return d->cts.now() ? kCts : 0;
+    return (t_ns < 0 ? d->cts.now() : d->cts.at(t_ns)) ? kCts : 0;
+}
+
+int64_t SerialPort::next_change(int64_t t_ns) {
+    int64_t first = INT64_MAX;
+    for (const auto& d : devices_)
+        if (d) first = std::min(first, d->cts.next_change(t_ns));
+    return first;
+}
+
+void SerialPort::wait_change(int64_t t_ns, int64_t until_ns) {
+    const ChangeSignal signal(&changes_, &change_sleepers_, false);
+    const uint32_t seen = signal.seen();
+    if (next_change(t_ns) == INT64_MAX) signal.sleep(seen, until_ns);
+}
+
+int64_t SerialPort::settle_ns() {
+    return kSettleNs;
+}
+
+bool SerialPort::keeps(int64_t t_ns) {
+    bool known = true;
+    for (const auto& d : devices_)
+        if (d && (d->cts.at(t_ns, &known), !known)) return false;
+    return true;
 }
 
 void SerialPort::release_all() noexcept {

@@ -15,7 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/linux/level_history.h"
 #include "platform/port.h"
+#include "platform/timing.h"
 
 namespace platform {
 
@@ -48,33 +50,7 @@ struct SerialSys {
 // default action is to ignore it, so a stray one harms nothing.
 SerialSys& linux_serial_sys();
 
-// The last changes of one input line, each with the moment the sampler
-// learnt of it (monotonic nanoseconds, never negative). One thread notes
-// levels, any number read; the oldest changes are overwritten when more than
-// kSize come.
-class LevelHistory {
-  public:
-    static constexpr size_t kSize = 4096;
-
-    // The first note is the level at the start; later ones are kept only
-    // when the level changes.
-    void note(int64_t t_ns, int level);
-    // The level noted last; 0 before the first note.
-    int now() const;
-    // The level at moment t: the first noted level for moments before it,
-    // and for moments before the oldest change kept, the level before that
-    // change.
-    int at(int64_t t_ns) const;
-
-  private:
-    // Spare slots let a reader finish while the sampler notes more changes.
-    static constexpr size_t kSlots = kSize + 64;
-    // time * 2 + level, so that one entry is one atomic word.
-    std::array<std::atomic<int64_t>, kSlots> entries_{};
-    std::atomic<uint64_t> count_{0};
-};
-
-class SerialPort final : public Port {
+class SerialPort final : public Port, public InputHistory {
   public:
     // paths[n] is the device of COM n+1; an empty path means /dev/ttyS<n>.
     SerialPort(const std::array<std::string, 4>& paths, SerialSys& sys);
@@ -106,6 +82,14 @@ class SerialPort final : public Port {
     // the device has gone away (EIO, ENODEV, ENXIO) ends the program with
     // status 2 and a message.
     uint8_t read(uint16_t address) override;
+    // As read, with CTS as it was at monotonic moment t_ns (t_ns < 0: now).
+    uint8_t read_at(uint16_t address, int64_t t_ns) override;
+    // CTS of every open device, as its sampler noted it; history is this.
+    InputHistory* history() override { return this; }
+    int64_t next_change(int64_t t_ns) override;
+    void wait_change(int64_t t_ns, int64_t until_ns) override;
+    int64_t settle_ns() override;
+    bool keeps(int64_t t_ns) override;
     // TIOCMBIC of DTR and RTS on every open device: one ioctl each, and it
     // leaves OUT2 alone, which gates the interrupt of PC UARTs.
     void release_all() noexcept override;
@@ -134,6 +118,9 @@ class SerialPort final : public Port {
     std::array<bool, 4> failed_{};  // a try on first use failed
     // The descriptors that release_all reaches, also from a signal handler.
     std::array<std::atomic<int>, 4> fds_;
+    // Bumped by the samplers at each change of CTS, for wait_change.
+    alignas(4) uint32_t changes_ = 0;
+    alignas(4) uint32_t change_sleepers_ = 0;
 };
 
 }  // namespace platform

@@ -226,7 +226,8 @@ void SoundCardPort::capture_loop() {
         demodulator_.process(samples.data(), size_t(n), levels.data());
         for (snd_pcm_sframes_t i = 0; i < n; ++i) {
             last_t = std::max(last_t, clock.time_of(k + i));
-            level_.note(last_t, levels[i]);
+            if (level_.note(last_t, levels[i]))
+                ChangeSignal(&changes_, &change_sleepers_, false).bump();
         }
         k += n;
         last_capture_ns_.store(now, std::memory_order_relaxed);
@@ -285,9 +286,13 @@ void SoundCardPort::playback_loop() {
 }
 
 void SoundCardPort::write(uint16_t address, uint8_t value) {
+    write_at(address, value, -1);
+}
+
+void SoundCardPort::write_at(uint16_t address, uint8_t value, int64_t t_ns) {
     if (com_of_control_address(address) < 0) return;
     check_running();
-    const int64_t now = monotonic_ns();
+    const int64_t now = t_ns < 0 ? monotonic_ns() : t_ns;
     const bool rts = (value & kRts) != 0;
     mark_.note(now, (value & kDtr) ? 1 : 0);
     keyed_.note(now, rts ? 1 : 0);
@@ -302,9 +307,30 @@ void SoundCardPort::write(uint16_t address, uint8_t value) {
 }
 
 uint8_t SoundCardPort::read(uint16_t address) {
+    return read_at(address, -1);
+}
+
+uint8_t SoundCardPort::read_at(uint16_t address, int64_t t_ns) {
     if (com_of_status_address(address) < 0) return 0xFF;
     check_running();
-    return level_.at(monotonic_ns() - kCaptureLatencyNs) ? kCts : 0;
+    return level_.at((t_ns < 0 ? monotonic_ns() : t_ns) - kCaptureLatencyNs) ? kCts : 0;
+}
+
+int64_t SoundCardPort::next_change(int64_t t_ns) {
+    const int64_t change = level_.next_change(t_ns - kCaptureLatencyNs);
+    return change == INT64_MAX ? change : change + kCaptureLatencyNs;
+}
+
+void SoundCardPort::wait_change(int64_t t_ns, int64_t until_ns) {
+    const ChangeSignal signal(&changes_, &change_sleepers_, false);
+    const uint32_t seen = signal.seen();
+    if (next_change(t_ns) == INT64_MAX) signal.sleep(seen, until_ns);
+}
+
+bool SoundCardPort::keeps(int64_t t_ns) {
+    bool known = true;
+    level_.at(t_ns - kCaptureLatencyNs, &known);
+    return known;
 }
 
 void SoundCardPort::release_all() noexcept {

@@ -25,6 +25,7 @@
 #include "platform/linux/ptt_line.h"
 #include "platform/linux/serial_port.h"
 #include "platform/port.h"
+#include "platform/timing.h"
 
 namespace platform {
 
@@ -57,7 +58,7 @@ class AudioClock {
     double base_ns_ = 0;  // the moment of sample 0
 };
 
-class SoundCardPort final : public Port {
+class SoundCardPort final : public Port, public InputHistory {
   public:
     // The delay from a keying change to its sound, and from a sound to the
     // level a read returns; both cover the streams' buffers.
@@ -88,6 +89,20 @@ class SoundCardPort final : public Port {
     // A read after a stream has failed or stalled ends the program with
     // status 2 and a message.
     uint8_t read(uint16_t address) override;
+    // As read, with the level heard at monotonic moment t_ns (t_ns < 0: now),
+    // the capture latency later.
+    uint8_t read_at(uint16_t address, int64_t t_ns) override;
+    // As write, the keying taking effect at monotonic moment t_ns (t_ns < 0:
+    // now).
+    void write_at(uint16_t address, uint8_t value, int64_t t_ns) override;
+    // The demodulated level as the capture thread noted it, the capture
+    // latency later; history is this.
+    InputHistory* history() override { return this; }
+    int64_t next_change(int64_t t_ns) override;
+    void wait_change(int64_t t_ns, int64_t until_ns) override;
+    // The capture latency covers the time a level takes to be noted.
+    int64_t settle_ns() override { return 0; }
+    bool keeps(int64_t t_ns) override;
     // Unkeys the push-to-talk line with one ioctl and stops the tone from
     // now on; safe in a signal handler.
     void release_all() noexcept override;
@@ -137,6 +152,9 @@ class SoundCardPort final : public Port {
     std::atomic<int> failed_error_{0};               // the first stream error (0: none)
     std::atomic<const char*> failed_what_{nullptr};  // the stream it came from
     std::thread capture_thread_, playback_thread_;
+    // Bumped by the capture thread at each change of the level.
+    alignas(4) uint32_t changes_ = 0;
+    alignas(4) uint32_t change_sleepers_ = 0;
 };
 
 }  // namespace platform
