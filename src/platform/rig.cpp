@@ -44,8 +44,8 @@ void band_of(int64_t hz, char* buf, size_t size) {
         }
 }
 
-void RigKeyedPort::write(uint16_t address, uint8_t value) {
-    inner_.write(address, value);
+void RigKeyedPort::write_at(uint16_t address, uint8_t value, int64_t t_ns) {
+    inner_.write_at(address, value, t_ns);
     const int com = com_of_control_address(address);
     if (com < 0) return;
     const bool was_keyed = keying_ != 0;

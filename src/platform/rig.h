@@ -45,8 +45,14 @@ class RigKeyedPort final : public Port {
     void bios_init(int com, uint8_t parameters) override { inner_.bios_init(com, parameters); }
     // Writes the register, then asks the rig for push-to-talk when RTS is on
     // at any port and for none when it is off at every one.
-    void write(uint16_t address, uint8_t value) override;
+    void write(uint16_t address, uint8_t value) override { write_at(address, value, -1); }
+    // As write, the change taking effect at t_ns in the port it wraps.
+    void write_at(uint16_t address, uint8_t value, int64_t t_ns) override;
     uint8_t read(uint16_t address) override { return inner_.read(address); }
+    uint8_t read_at(uint16_t address, int64_t t_ns) override {
+        return inner_.read_at(address, t_ns);
+    }
+    InputHistory* history() override { return inner_.history(); }
     // Releases the port's lines, then the rig's push-to-talk (waiting until
     // the radio has been told); safe in a signal handler.
     void release_all() noexcept override;

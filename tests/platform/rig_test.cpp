@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/timing.h"
 
 namespace {
 
@@ -32,8 +35,26 @@ class Line : public platform::Port {
     void bios_init(int, uint8_t) override {}
     void write(uint16_t address, uint8_t value) override { writes.push_back({address, value}); }
     uint8_t read(uint16_t) override { return platform::kCts; }
+    // A line with a history: the moment of each timed read and write.
+    uint8_t read_at(uint16_t address, int64_t t_ns) override {
+        moments.push_back(t_ns);
+        return read(address);
+    }
+    void write_at(uint16_t address, uint8_t value, int64_t t_ns) override {
+        moments.push_back(t_ns);
+        write(address, value);
+    }
+    // A history that never changes.
+    struct Still : platform::InputHistory {
+        int64_t next_change(int64_t) override { return INT64_MAX; }
+        void wait_change(int64_t, int64_t) override {}
+        int64_t settle_ns() override { return 0; }
+        bool keeps(int64_t) override { return true; }
+    } still;
+    platform::InputHistory* history() override { return &still; }
     void release_all() noexcept override { released = true; }
     std::vector<std::pair<uint16_t, uint8_t>> writes;
+    std::vector<int64_t> moments;
     bool released = false;
 };
 
@@ -68,6 +89,21 @@ TEST(RigKeyedPort, KeysTheRigWhileRtsIsOnAtAnyPort) {
     EXPECT_EQ(radio.asked, (std::vector<bool>{true, false, true, false}));
     port.write(kCom1, platform::kRts);  // keyed afresh after a release
     EXPECT_EQ(radio.asked.back(), true);
+}
+
+// The rig's port keeps what the port it wraps does for reception and
+// timed keying: its history and the moment of every timed read and write.
+TEST(RigKeyedPort, PassesOnTheLinesHistoryAndMoments) {
+    Line line;
+    Radio radio;
+    platform::RigKeyedPort port(line, radio);
+    EXPECT_EQ(port.history(), &line.still);
+    port.write_at(0x3F8 + 4, platform::kRts, 5000);
+    EXPECT_EQ(port.read_at(0x3F8 + 6, 7000), platform::kCts);
+    EXPECT_EQ(line.moments, (std::vector<int64_t>{5000, 7000}));
+    port.write(0x3F8 + 4, 0);  // an untimed write takes effect now
+    EXPECT_EQ(line.moments.back(), -1);
+    EXPECT_EQ(radio.asked, (std::vector<bool>{true, false}));
 }
 
 }  // namespace
