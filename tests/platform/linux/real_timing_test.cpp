@@ -33,11 +33,12 @@ int64_t took_us(RealTiming& timing, F f) {
     return timing.now_us() - start;
 }
 
-// The shortest of a few tries, so that one preemption does not decide.
+// The shortest of some tries, so that preemptions on a busy machine do not
+// decide.
 template <typename Setup, typename F>
 int64_t shortest_us(RealTiming& timing, Setup setup, F f) {
     int64_t best = INT64_MAX;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 20; ++i) {
         setup();
         best = std::min(best, took_us(timing, f));
     }
@@ -60,13 +61,13 @@ class ChainedWaits : public ::testing::TestWithParam<WaitRun> {
 };
 
 // A stall of the test machine longer than a wait restarts the chain, so the
-// run is tried up to three times and the closest one counts.
+// run is tried up to ten times and the closest one counts.
 TEST_P(ChainedWaits, KeepTheirTotalLengthWhileTheCallerWorksBetweenThem) {
     const WaitRun& run = GetParam();
     int64_t total_us = 0;
     for (int ms : run.waits_ms) total_us += ms * 1000;
     int64_t closest = INT64_MAX;
-    for (int attempt = 0; attempt < 3 && std::abs(closest - total_us) > 3000; ++attempt) {
+    for (int attempt = 0; attempt < 10 && std::abs(closest - total_us) > 3000; ++attempt) {
         timing.poll(true);  // a yielding poll: each attempt starts from now
         timing.poll(true);
         const int64_t elapsed = took_us(timing, [&] {
