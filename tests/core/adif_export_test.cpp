@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "support/shell.h"
 #include "support/station_run.h"
 
 namespace {
@@ -43,26 +44,11 @@ TEST(AdifBand, IsReadFromMetresCentimetresAndMegahertz) {
     }
 }
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = test::ShellResult;
+using test::slurp;
 
 Result run(const std::string& command) {
-    Result r{-1, ""};
-    FILE* p = popen(command.c_str(), "r");
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return test::run_shell(command);
 }
 
 // A log record, laid out from the file's own field offsets.

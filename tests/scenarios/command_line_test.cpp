@@ -15,32 +15,18 @@
 #include <string>
 
 #include "platform/linux/station_lock.h"
+#include "support/shell.h"
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = test::ShellResult;
+using test::slurp;
 
 // Runs vernibox with args, in directory cwd when one is given.
 Result run(const std::string& args, const std::string& cwd = "") {
     const std::string cmd = (cwd.empty() ? "" : "cd '" + cwd + "' && ") + "'" + VERNIBOX_BINARY +
                             "' " + args + " 2>&1 </dev/null";
-    Result r{-1, ""};
-    FILE* p = popen(cmd.c_str(), "r");
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
+    return test::run_shell(cmd);
 }
 
 TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {

@@ -19,37 +19,22 @@
 
 #include "core/station_files.h"
 #include "platform/dos_file.h"
+#include "support/shell.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status;
-    std::string out;
-};
+using Result = test::ShellResult;
+using test::slurp;
 
 // Runs a shell command; its standard output (and what it sends to 2>&1).
 Result run(const std::string& cmd) {
-    Result r{-1, ""};
-    FILE* p = popen((cmd + " </dev/null").c_str(), "r");
-    if (!p) return r;
-    char buf[512];
-    while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-    const int raw = pclose(p);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
+    return test::run_shell(cmd + " </dev/null");
 }
 
 std::string shell_word(const std::string& path) {
     return "'" + path + "'";
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
 }
 
 std::string crlf(const std::string& text) {

@@ -16,6 +16,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/shell.h"
 #include "support/station_run.h"
 
 namespace {
@@ -61,17 +62,8 @@ TEST(FileViews, ACharacterWithoutACodePage866FormIsNamedWithItsLine) {
     }
 }
 
-struct Result {
-    int status;
-    std::string out;
-};
-
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::ostringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using Result = test::ShellResult;
+using test::slurp;
 
 void spit(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -96,13 +88,7 @@ struct FileCommands : ::testing::Test {
                                 (dir.empty() || access(dir.c_str(), F_OK) != 0 ? scratch : dir) +
                                 "' && TMPDIR='" + tmp + "' EDITOR='" + editor + "' '" +
                                 VERNIBOX_BINARY "' " + args + " 2>&1 </dev/null";
-        Result r{-1, ""};
-        FILE* p = popen(cmd.c_str(), "r");
-        char buf[512];
-        while (size_t n = fread(buf, 1, sizeof buf, p)) r.out.append(buf, n);
-        const int raw = pclose(p);
-        r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        return r;
+        return test::run_shell(cmd);
     }
     // An editor: a shell script with body, run as `sh SCRIPT FILE`, so that
     // EDITOR holds an argument of its own.
