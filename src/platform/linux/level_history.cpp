@@ -57,25 +57,29 @@ int LevelRing::now() const {
     return level_of(Word(entries_[(n - 1) % slots_]).load(std::memory_order_relaxed));
 }
 
+uint64_t LevelRing::entry(uint64_t i) const {
+    // Acquire loads keep a later check of the count after them.
+    return Word(entries_[i % slots_]).load(std::memory_order_acquire);
+}
+
+uint64_t LevelRing::first_after(int64_t t_ns, uint64_t lo, uint64_t hi) const {
+    while (lo < hi) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (moment(entry(mid)) <= t_ns)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 int LevelRing::at(int64_t t_ns, bool* known) const {
     for (;;) {
         const uint64_t n = Word(*count_).load(std::memory_order_acquire);
         if (known) *known = true;
         if (n == 0) return -1;
         const uint64_t first = n > size_ ? n - size_ : 0;
-        // Acquire loads keep the check of the count below after them.
-        auto entry = [&](uint64_t i) {
-            return Word(entries_[i % slots_]).load(std::memory_order_acquire);
-        };
-        // The first change after t, by bisection over [first, n).
-        uint64_t lo = first, hi = n;
-        while (lo < hi) {
-            const uint64_t mid = lo + (hi - lo) / 2;
-            if (moment(entry(mid)) <= t_ns)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        const uint64_t lo = first_after(t_ns, first, n);
         int level;
         if (lo > first) {
             level = level_of(entry(lo - 1));
@@ -95,18 +99,8 @@ int64_t LevelRing::next_change(int64_t t_ns) const {
     for (;;) {
         const uint64_t n = Word(*count_).load(std::memory_order_acquire);
         if (n < 2) return INT64_MAX;
-        auto entry = [&](uint64_t i) {
-            return Word(entries_[i % slots_]).load(std::memory_order_acquire);
-        };
         // The first note is a level, not a change.
-        uint64_t lo = std::max<uint64_t>(n > size_ ? n - size_ : 0, 1), hi = n;
-        while (lo < hi) {
-            const uint64_t mid = lo + (hi - lo) / 2;
-            if (moment(entry(mid)) <= t_ns)
-                lo = mid + 1;
-            else
-                hi = mid;
-        }
+        const uint64_t lo = first_after(t_ns, std::max<uint64_t>(n > size_ ? n - size_ : 0, 1), n);
         const int64_t found = lo < n ? moment(entry(lo)) : INT64_MAX;
         if (Word(*count_).load(std::memory_order_relaxed) < n + (slots_ - size_)) return found;
     }

@@ -42,9 +42,15 @@ class LevelRing {
     int64_t next_change(int64_t t_ns) const;
 
   private:
-    uint64_t* count_;
-    uint64_t* entries_;
-    size_t size_, slots_;
+    // Entry i (counted from the first ever noted), loaded with acquire.
+    uint64_t entry(uint64_t i) const;
+    // The first of the entries lo..hi-1 whose moment is after t_ns (hi for
+    // none), by bisection: the moments only grow.
+    uint64_t first_after(int64_t t_ns, uint64_t lo, uint64_t hi) const;
+    uint64_t* count_;    // the changes ever noted
+    uint64_t* entries_;  // the ring: moment * 4 + level, one word each
+    size_t size_;        // how many of the latest changes are answered from
+    size_t slots_;       // the ring's length; the rest let a reader finish
 };
 
 // A word in (possibly shared) memory that readers sleep on until a writer
