@@ -258,6 +258,16 @@ int clrstrng() {
     return 0;
 }
 
+void leave_dialogue() {
+    if (conn_flag == 0) return;
+    conn_flag = 0;
+    bbs_flag = 0;
+    fl_etap1 = 0;
+    if (log_flag) logoff();
+    clear_recognisers();
+    rx_deadline = 0;
+}
+
 int disscnt() {
     if (conn_flag == 0) return 0;
     conn_flag = 0;

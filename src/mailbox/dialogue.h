@@ -65,6 +65,11 @@ inline int& y = dialogue::state.y;
 // monitor colours. Returns 1 when another station's call ended it (that
 // call is then in buf_prom and buf_kor), otherwise 0.
 int caller();
+// Ends a dialogue in progress (conn_flag) that the console's QUIT or TERM
+// leaves for good: the DISCONNECTED line when log_flag is set and the
+// recognisers emptied, without the farewell, since the console opens only
+// while no signal is there. Nothing while no dialogue is in progress.
+void leave_dialogue();
 // The farewell, only while a caller is connected (conn_flag): clears
 // conn_flag, bbs_flag and fl_etap1, and after 1 s sends "Работа окончена.
 // 73..." on the air and clears str. Returns 0.

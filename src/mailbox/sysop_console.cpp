@@ -90,12 +90,14 @@ bool dispatch(const Interrupted& interrupted) {
     }
     help_kill_and_list_tests();
     if (whole("QUIT")) {
+        leave_dialogue();
         sbros_dtr_rts();
         program_exit(0);
     }
     read_and_send_tests();
     if (whole("V")) version();
     if (whole("TERM")) {
+        leave_dialogue();
         if (console_hooks.term) console_hooks.term();
         ust_dtr();
         give_back(interrupted);

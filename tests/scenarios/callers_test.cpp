@@ -306,6 +306,33 @@ TEST(Callers, TheConsoleOpensDuringAQuietDialogueAndTheDialogueGoesOn) {
     EXPECT_EQ(log.substr(log.find("\r\n") + 2, 24), "Sun Mar  1 12:08:27 2026") << log;
 }
 
+TEST(Callers, QuitOrTermInTheConsoleOfAQuietDialogueLogsItsEnd) {
+    // The console's QUIT ends the program and its TERM starts the terminal:
+    // either way the quiet dialogue is over, and the connection log says so.
+    const struct {
+        const char* command;
+        int status;
+    } cases[] = {{"QUIT", 0}, {"TERM", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const test::StationRun run =
+            test::run_station(std::string("clock 2026-03-01 12:00:00\n"
+                                          "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+                                          "at 30 carrier off\n"
+                                          "at 80 key \"") +
+                              c.command +
+                              "\" Enter\n"
+                              "at 400 end\n");
+        ASSERT_EQ(run.status, c.status) << run.error_output;
+        EXPECT_EQ(count(keyed(run), test::heard(kFarewell)), 0u);
+        EXPECT_EQ(log_lines(run), (std::vector<std::string>{
+                                      "  *** CONNECTED с ---> QQ1ABC, на порту 1.",
+                                      "  *** DISCONNECTED c QQ1ABC, на порту 1.",
+                                  }))
+            << run.file("connect.log");
+    }
+}
+
 TEST(Callers, CallsignsLongerThanTheIndexKeepsAreRefused) {
     // QQ1ABC leaves mail for QQ2XYZ after his SP QQ2XYZW was refused;
     // QQ2XYZW can neither read, list, kill nor write; QQ2XYZ reads his own.
