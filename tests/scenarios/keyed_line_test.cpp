@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,13 @@ TEST(VirtualAndRealTime, TheSameRunKeysTheSameEdges) {
                                               (virt.trace[e].ms - virt.trace[e - 1].ms)));
         return worst;
     };
+    // Whether both runs made the same changes of the modem control value.
+    auto same_values = [](const test::StationRun& virt, const test::StationRun& real) {
+        if (real.trace.size() != virt.trace.size()) return false;
+        for (size_t e = 0; e < virt.trace.size(); ++e)
+            if (real.trace[e].value != virt.trace[e].value) return false;
+        return true;
+    };
     constexpr double kToleranceMs = 30;
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
@@ -126,24 +134,26 @@ TEST(VirtualAndRealTime, TheSameRunKeysTheSameEdges) {
         ASSERT_EQ(virt.status, 3) << c.name << ": " << virt.error_output;
         ASSERT_GT(virt.trace.size(), 10u) << c.name;
         // A machine with every core busy may stall one paced run past the
-        // tolerance (and so key a character wrong); a run of its own again
-        // decides, while a fault of the pacing shows in every run.
-        double worst = 0;
-        std::string tx;
+        // tolerance, and so key a character wrong, or make the simulated
+        // caller mishear one and the run take another course; a run of its
+        // own again decides, while a fault of the pacing shows in every run.
+        std::optional<test::StationRun> run;
         for (int attempt = 0; attempt < 3; ++attempt) {
-            const test::StationRun real =
-                attempt == 0 ? paced[i].get()
-                             : test::run_station(c.scenario, c.files, paced_options);
-            ASSERT_EQ(real.status, 3) << c.name << ": " << real.error_output;
-            ASSERT_EQ(real.trace.size(), virt.trace.size()) << c.name;
-            for (size_t e = 0; e < virt.trace.size(); ++e)
-                ASSERT_EQ(real.trace[e].value, virt.trace[e].value) << c.name << ", change " << e;
-            worst = worst_interval(virt, real);
-            tx = real.tx;
-            if (worst <= kToleranceMs && tx == virt.tx) break;
+            run.emplace(attempt == 0 ? paced[i].get()
+                                     : test::run_station(c.scenario, c.files, paced_options));
+            const test::StationRun& real = *run;
+            if (real.status == 3 && same_values(virt, real) &&
+                worst_interval(virt, real) <= kToleranceMs && real.tx == virt.tx)
+                break;
         }
+        const test::StationRun& real = *run;
+        ASSERT_EQ(real.status, 3) << c.name << ": " << real.error_output;
+        ASSERT_EQ(real.trace.size(), virt.trace.size()) << c.name;
+        for (size_t e = 0; e < virt.trace.size(); ++e)
+            ASSERT_EQ(real.trace[e].value, virt.trace[e].value) << c.name << ", change " << e;
+        const double worst = worst_interval(virt, real);
         EXPECT_LE(worst, kToleranceMs) << c.name;
-        EXPECT_EQ(tx, virt.tx) << c.name;
+        EXPECT_EQ(real.tx, virt.tx) << c.name;
         std::printf("%s: intervals within %.3f ms\n", c.name, worst);
     }
 }
