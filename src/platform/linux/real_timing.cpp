@@ -385,7 +385,7 @@ void RealTiming::watch_clocks() {
         // held the transmitter all the while.
         ++breaks_;
         if (input_) {
-            station_ns_ = std::max(station_ns_, r.mono_after_ns - input_->settle_ns());
+            station_ns_ = std::max(station_ns_, r.mono_after_ns);
             unread_change_ = false;
         }
         last_deadline_ns_ = kNoChain;
