@@ -73,18 +73,27 @@ TEST(ClockJumpsTest, TellsASuspendAndAStepOfTheWallClockApart) {
 }
 
 // A monotonic clock that moves a microsecond at every look and to the end
-// of each sleep; from suspend_at on the boot-time and wall clocks are
+// of each sleep, perhaps leaping; from suspend_at on the boot-time and wall clocks are
 // `slept` ahead, as after the computer slept for that long.
 class JumpingClock : public platform::TimingSys {
   public:
     int64_t now_ns() override { return t += 1'000; }
-    void sleep_until_ns(int64_t until) override { t = std::max(t, until); }
+    void sleep_until_ns(int64_t until) override {
+        t = std::max(t, until);
+        if (t < leap_at) return;
+        t += leap;
+        leap_at = INT64_MAX;
+    }
     int64_t wall_ns() override { return t + wall_offset + (t >= suspend_at ? slept : 0); }
     int64_t boot_ns() override { return t + (t >= suspend_at ? slept : 0); }
     int64_t t = 1'000 * kMs;
     int64_t wall_offset = 1'780'000'000 * kS;
     int64_t suspend_at = INT64_MAX;
     int64_t slept = 0;
+    // The first sleep to end at leap_at or later ends `leap` later, as for
+    // a process stopped meanwhile.
+    int64_t leap_at = INT64_MAX;
+    int64_t leap = 0;
 };
 
 // One line's history on the jumping clock, noted by the test, and a port
@@ -235,6 +244,7 @@ struct SuspendCase {
     const char* what;
     int64_t suspend_into_frame_ms;  // after the start of the frame after "RYRY"
     std::string expected;
+    bool stopped = false;  // the station was stopped for 2.5 s instead, and the line kept
 };
 
 void PrintTo(const SuspendCase& c, std::ostream* os) {
@@ -246,19 +256,29 @@ class SuspendWhileReceiving : public JumpingStation,
 
 // "RYRY" is keyed, then a frame of "Q"; the computer sleeps at the given
 // point of it, and when it wakes the far station is in the middle of a
-// frame, with two bits at space to go before its marks, then keys
+// frame, with three bits at space to go before its marks, then keys
 // " DE QQAB". Taken for a start bit, those two would give a character.
+// A station stopped for longer than the history reaches finds the line
+// the same way, the history holding what came meanwhile.
 TEST_P(SuspendWhileReceiving, DropsTheFrameCutThroughAndStartsAgainAtTheNextStartBit) {
     const SuspendCase& c = GetParam();
     const int64_t start = clock.t + 100 * kMs;
     const int64_t q = note_frames(line.levels, codes_of("RYRY"), start);
-    const int64_t wake = q + c.suspend_into_frame_ms * kMs;
-    note_frames(line.levels, {codes_of("Q").back()}, q, wake);
+    const int64_t cut = q + c.suspend_into_frame_ms * kMs;
+    int64_t wake = cut;
+    if (c.stopped) {
+        clock.leap_at = cut;
+        clock.leap = 2'500 * kMs;
+        // The stopped station lands within 20 ms of this.
+        wake = cut + clock.leap - 20 * kMs;
+    } else {
+        clock.suspend_at = cut;
+        clock.slept = 20 * kS;
+    }
+    note_frames(line.levels, {codes_of("Q").back()}, q, cut);
     line.levels.note(wake, 0);
-    line.levels.note(wake + 2 * 22 * kMs, 1);
-    note_frames(line.levels, codes_of(" DE QQAB"), wake + 2 * 22 * kMs + 60 * kMs);
-    clock.suspend_at = wake;
-    clock.slept = 20 * kS;
+    line.levels.note(wake + 3 * 22 * kMs, 1);
+    note_frames(line.levels, codes_of(" DE QQAB"), wake + 3 * 22 * kMs + 60 * kMs);
     testing::internal::CaptureStderr();
     const std::string got = receive();
     testing::internal::GetCapturedStderr();
@@ -270,7 +290,9 @@ INSTANTIATE_TEST_SUITE_P(
     ClockJump, SuspendWhileReceiving,
     ::testing::Values(SuspendCase{"in the second data bit", 2 * 22 + 5, "RYRY DE QQAB"},
                       SuspendCase{"in the start bit", 10, "RYRY DE QQAB"},
-                      SuspendCase{"in the stop element", 6 * 22 + 20, "RYRYQ DE QQAB"}),
+                      SuspendCase{"in the stop element", 6 * 22 + 20, "RYRYQ DE QQAB"},
+                      SuspendCase{"stopped in the third data bit", 3 * 22 + 5, "RYRY DE QQAB",
+                                  true}),
     [](const ::testing::TestParamInfo<SuspendCase>& info) {
         std::string name;
         for (const char* p = info.param.what; *p; ++p)
