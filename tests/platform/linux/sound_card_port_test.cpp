@@ -81,17 +81,19 @@ class TestClock : public TimingSys {
 // hands over blocks of `block` samples as each is complete, and the thread
 // that reads them wakes `lateness_ns[i]` after block i came (later blocks
 // that came meanwhile are there too). Once the audio is all read the
-// stream delivers nothing more; with fail_at set, reading sample fail_at
-// or later fails for good.
+// stream delivers nothing more; reading sample fail_at or later fails for
+// good. With go false nothing comes until it is set.
 class PlayedCapture : public PcmStream {
   public:
     PlayedCapture(TestClock& clock, std::vector<int16_t> audio, int64_t t0_ns, size_t block,
-                  std::vector<int64_t> lateness_ns)
-        : clock_(clock),
+                  std::vector<int64_t> lateness_ns, size_t fail_at, bool go)
+        : go(go),
+          clock_(clock),
           audio_(std::move(audio)),
           t0_(t0_ns),
           block_(block),
-          lateness_(std::move(lateness_ns)) {}
+          lateness_(std::move(lateness_ns)),
+          fail_at_(fail_at) {}
     int wait(int) override {
         if (!go.load()) return nap();
         if (ready() > 0) return 1;
@@ -105,7 +107,7 @@ class PlayedCapture : public PcmStream {
         return nap();
     }
     long read(int16_t* frames, size_t n) override {
-        if (fail_at != SIZE_MAX && read_ + n > fail_at) return -EIO;
+        if (read_ + n > fail_at_) return -EIO;
         const size_t m = std::min<size_t>(n, size_t(ready()));
         if (m == 0) return -EAGAIN;
         std::copy(audio_.begin() + long(read_), audio_.begin() + long(read_ + m), frames);
@@ -123,9 +125,8 @@ class PlayedCapture : public PcmStream {
     bool prepared() override { return false; }
     void drop() override {}
 
-    std::atomic<bool> go{true};     // false: nothing comes until it is set
+    std::atomic<bool> go;           // false: nothing comes
     std::atomic<bool> done{false};  // all is read, and the reader has come back for more
-    size_t fail_at = SIZE_MAX;
 
   private:
     static int nap() {
@@ -148,6 +149,7 @@ class PlayedCapture : public PcmStream {
     const int64_t t0_;
     const size_t block_;
     const std::vector<int64_t> lateness_;
+    const size_t fail_at_;
     size_t wake_ = 0;  // the next block to wake for
     size_t read_ = 0;  // samples read
 };
@@ -216,10 +218,10 @@ std::vector<int16_t> keyed_audio(std::vector<size_t>* edges) {
 }
 
 struct PlayedPort {
-    PlayedPort(std::vector<int16_t> audio, int64_t t0, size_t block,
-               std::vector<int64_t> lateness) {
+    PlayedPort(std::vector<int16_t> audio, int64_t t0, size_t block, std::vector<int64_t> lateness,
+               size_t fail_at = SIZE_MAX, bool go = true) {
         auto played = std::make_unique<PlayedCapture>(clock, std::move(audio), t0, block,
-                                                      std::move(lateness));
+                                                      std::move(lateness), fail_at, go);
         capture = played.get();
         SoundCardStreams streams;
         streams.capture = std::move(played);
@@ -311,10 +313,9 @@ std::string ending(PlayedPort& played, bool write, int* status) {
 
 TEST(SoundCardCaptureTest, ACaptureThatFailsReleasesTheTransmitterAndEndsWithOneLine) {
     std::vector<size_t> edges;
-    PlayedPort played(keyed_audio(&edges), 2'000 * kMs, 240, std::vector<int64_t>(100, 0));
+    PlayedPort played(keyed_audio(&edges), 2'000 * kMs, 240, std::vector<int64_t>(100, 0), 48 * 100,
+                      false);
     ASSERT_TRUE(played.port);
-    played.capture->fail_at = 48 * 100;
-    played.capture->go.store(false);
     played.port->write(kControl, kRts | kDtr);
     ASSERT_TRUE(played.ptt->keyed());
     played.capture->go.store(true);
