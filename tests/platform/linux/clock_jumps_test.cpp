@@ -6,10 +6,15 @@
 // next start bit, not in the middle of a frame.
 #include "platform/linux/clock_jumps.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -95,6 +100,53 @@ class JumpingClock : public platform::TimingSys {
     int64_t leap_at = INT64_MAX;
     int64_t leap = 0;
 };
+
+// While standard error is a terminal the screen is on it: the lines wait
+// for the timing to go (after the terminal is given back), and a computer
+// that sleeps every night of a long run holds at most 20 of them.
+TEST(ClockJumpLines, WaitWhileStandardErrorIsATerminalUntilTheTimingGoes) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(terminal, STDERR_FILENO);
+    const auto waiting = [&] {
+        pollfd p{master, POLLIN, 0};
+        return poll(&p, 1, 0) > 0;
+    };
+    bool held = true;
+    {
+        JumpingClock clock;
+        clock.suspend_at = 0;
+        platform::RealTiming timing(clock);
+        for (int night = 1; night <= 22; ++night) {
+            clock.slept += 8 * 3600 * kS;
+            timing.wait_ms(1);
+        }
+        EXPECT_EQ(timing.breaks(), 22u);
+        std::fflush(stderr);
+        held = !waiting();
+    }
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    close(terminal);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; waiting() && (n = read(master, buffer, sizeof buffer)) > 0;)
+        said.append(buffer, size_t(n));
+    close(master);
+    EXPECT_TRUE(held);
+    size_t lines = 0;
+    for (size_t at = 0; (at = said.find("suspended for 28800.0 s", at)) != std::string::npos; ++at)
+        ++lines;
+    EXPECT_EQ(lines, 20u) << said;
+    EXPECT_NE(said.find("vernibox: and 2 more such lines"), std::string::npos) << said;
+}
 
 // One line's history on the jumping clock, noted by the test, and a port
 // that reads it and notes every write of the modem control value.
