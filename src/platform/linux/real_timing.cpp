@@ -389,11 +389,13 @@ void RealTiming::watch_clocks() {
             unread_change_ = false;
         }
         last_deadline_ns_ = kNoChain;
-        unkey_transmitter();
+        const bool released = unkey_transmitter();
         std::snprintf(line, sizeof line,
-                      "vernibox: %s: the computer was suspended for %.1f s; the transmitter "
-                      "was released and reception starts again at the next start bit",
-                      when, double(jump.slept_ns) / kNsPerS);
+                      "vernibox: %s: the computer was suspended for %.1f s; %s at the next "
+                      "start bit",
+                      when, double(jump.slept_ns) / kNsPerS,
+                      released ? "the transmitter was released, and reception starts again"
+                               : "reception starts again");
         tell_later(line);
     }
     if (jump.stepped_ns != 0) {

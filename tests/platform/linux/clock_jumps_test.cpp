@@ -228,7 +228,9 @@ TEST_F(JumpingStation, ASuspendWhileAFrameIsKeyedReleasesTheTransmitterAtOnce) {
     pered_la_reg();
     ust_dtr();
     const std::string told = testing::internal::GetCapturedStderr();
-    EXPECT_NE(told.find("the computer was suspended for 10800.0 s"), std::string::npos) << told;
+    EXPECT_NE(told.find("the computer was suspended for 10800.0 s; the transmitter was released"),
+              std::string::npos)
+        << told;
     EXPECT_EQ(timing.breaks(), 1u);
 
     // RTS goes off at the first look after the sleep (a sleep is cut into
@@ -333,7 +335,8 @@ TEST_P(SuspendWhileReceiving, DropsTheFrameCutThroughAndStartsAgainAtTheNextStar
     note_frames(line.levels, codes_of(" DE QQAB"), wake + 3 * 22 * kMs + 60 * kMs);
     testing::internal::CaptureStderr();
     const std::string got = receive();
-    testing::internal::GetCapturedStderr();
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(told.find("transmitter"), std::string::npos) << told;
     EXPECT_EQ(timing.breaks(), 1u);
     EXPECT_EQ(got, c.expected);
 }
