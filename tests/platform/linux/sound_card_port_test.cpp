@@ -81,19 +81,25 @@ class TestClock : public TimingSys {
 // hands over blocks of `block` samples as each is complete, and the thread
 // that reads them wakes `lateness_ns[i]` after block i came (later blocks
 // that came meanwhile are there too). Once the audio is all read the
-// stream delivers nothing more; reading sample fail_at or later fails for
-// good. With go false nothing comes until it is set.
+// stream delivers nothing more. Faults come as the test asks.
+struct CaptureFaults {
+    size_t fail_at = SIZE_MAX;     // reading this sample or later fails for good
+    size_t overrun_at = SIZE_MAX;  // reading this sample overruns, losing `lost`
+    size_t lost = 0;
+    bool go = true;  // false: nothing comes until PlayedCapture::go is set
+};
+
 class PlayedCapture : public PcmStream {
   public:
     PlayedCapture(TestClock& clock, std::vector<int16_t> audio, int64_t t0_ns, size_t block,
-                  std::vector<int64_t> lateness_ns, size_t fail_at, bool go)
-        : go(go),
+                  std::vector<int64_t> lateness_ns, const CaptureFaults& faults)
+        : go(faults.go),
           clock_(clock),
           audio_(std::move(audio)),
           t0_(t0_ns),
           block_(block),
           lateness_(std::move(lateness_ns)),
-          fail_at_(fail_at) {}
+          faults_(faults) {}
     int wait(int) override {
         if (!go.load()) return nap();
         if (ready() > 0) return 1;
@@ -107,7 +113,13 @@ class PlayedCapture : public PcmStream {
         return nap();
     }
     long read(int16_t* frames, size_t n) override {
-        if (read_ + n > fail_at_) return -EIO;
+        if (read_ + n > faults_.fail_at) return -EIO;
+        if (read_ + n > faults_.overrun_at) {
+            // The card went on while nobody read: those samples are gone.
+            read_ = faults_.overrun_at + faults_.lost;
+            faults_.overrun_at = SIZE_MAX;
+            return -EPIPE;
+        }
         const size_t m = std::min<size_t>(n, size_t(ready()));
         if (m == 0) return -EAGAIN;
         std::copy(audio_.begin() + long(read_), audio_.begin() + long(read_ + m), frames);
@@ -149,7 +161,7 @@ class PlayedCapture : public PcmStream {
     const int64_t t0_;
     const size_t block_;
     const std::vector<int64_t> lateness_;
-    const size_t fail_at_;
+    CaptureFaults faults_;
     size_t wake_ = 0;  // the next block to wake for
     size_t read_ = 0;  // samples read
 };
@@ -219,9 +231,9 @@ std::vector<int16_t> keyed_audio(std::vector<size_t>* edges) {
 
 struct PlayedPort {
     PlayedPort(std::vector<int16_t> audio, int64_t t0, size_t block, std::vector<int64_t> lateness,
-               size_t fail_at = SIZE_MAX, bool go = true) {
+               const CaptureFaults& faults = {}) {
         auto played = std::make_unique<PlayedCapture>(clock, std::move(audio), t0, block,
-                                                      std::move(lateness), fail_at, go);
+                                                      std::move(lateness), faults);
         capture = played.get();
         SoundCardStreams streams;
         streams.capture = std::move(played);
@@ -295,6 +307,29 @@ TEST(SoundCardCaptureTest, BlocksThatComeLateAndInBurstsLeaveEachMomentsLevelWhe
     }
 }
 
+TEST(SoundCardCaptureTest, AnOverrunThatLosesSamplesKeepsTheMomentsOfThoseAfterIt) {
+    std::vector<size_t> edges;
+    const std::vector<int16_t> audio = keyed_audio(&edges);
+    const int64_t t0 = 2'000 * kMs;
+    const std::vector<int64_t> on_time(audio.size() / 240 + 1, 0);
+    PlayedPort whole(audio, t0, 240, on_time);
+    // 64 ms of the carrier before the first frame are lost: 136 whole
+    // cycles of the mark tone, so that the demodulator hears no jump.
+    CaptureFaults faults;
+    faults.overrun_at = 48 * 100;
+    faults.lost = 48 * 64;
+    PlayedPort overrun(audio, t0, 240, on_time, faults);
+    ASSERT_TRUE(whole.port && overrun.port);
+    ASSERT_TRUE(
+        eventually([&] { return whole.capture->done.load() && overrun.capture->done.load(); }));
+    const int64_t from = t0 + 250 * kMs + SoundCardPort::kCaptureLatencyNs;
+    const std::vector<int64_t> expected = whole.changes(from);
+    const std::vector<int64_t> got = overrun.changes(from);
+    ASSERT_EQ(expected.size(), edges.size());
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_LE(std::abs(got[i] - expected[i]), 50'000) << i;
+}
+
 // What the station's next read or write of the port says, once the
 // capture has failed or stalled: the status it ends with and its line.
 std::string ending(PlayedPort& played, bool write, int* status) {
@@ -313,8 +348,10 @@ std::string ending(PlayedPort& played, bool write, int* status) {
 
 TEST(SoundCardCaptureTest, ACaptureThatFailsReleasesTheTransmitterAndEndsWithOneLine) {
     std::vector<size_t> edges;
-    PlayedPort played(keyed_audio(&edges), 2'000 * kMs, 240, std::vector<int64_t>(100, 0), 48 * 100,
-                      false);
+    CaptureFaults faults;
+    faults.fail_at = 48 * 100;
+    faults.go = false;
+    PlayedPort played(keyed_audio(&edges), 2'000 * kMs, 240, std::vector<int64_t>(100, 0), faults);
     ASSERT_TRUE(played.port);
     played.port->write(kControl, kRts | kDtr);
     ASSERT_TRUE(played.ptt->keyed());
