@@ -4,8 +4,9 @@
 // restart after lost samples starts afresh. And the port on streams that a
 // test plays, on a clock the test moves: captured blocks that come late and
 // in bursts leave the level of every moment where it was, however late it
-// is read, and a capture that fails or stalls ends the station with one
-// line, the transmitter released.
+// is read, an overrun that loses samples keeps the moments of those after
+// it, and a capture that fails or stalls ends the station with one line,
+// the transmitter released.
 #include "platform/linux/sound_card_port.h"
 
 #include <gtest/gtest.h>
