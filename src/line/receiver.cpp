@@ -34,9 +34,20 @@ namespace {
 // Receives one frame. Returns its code, or -1 when the start check
 // rejected it. A key waiting before the start bit goes to on_key, if any.
 int receive_frame(void (*on_key)()) {
+    // After a break of the station's time the line may be in the middle of
+    // a frame: a start bit counts only once mark has been seen again.
+    bool mark_seen = line_breaks() == receiver::state.breaks_seen;
     for (;;) {
         if (on_key && key_hit()) on_key();
-        if (iport() == 0) break;
+        const int level = iport();
+        if (line_breaks() != receiver::state.breaks_seen) {
+            receiver::state.breaks_seen = line_breaks();
+            mark_seen = false;
+        } else if (level != 0) {
+            mark_seen = true;
+        } else if (mark_seen) {
+            break;
+        }
         if (rx_deadline != 0 && clock_time() >= rx_deadline) return -1;
     }
     const int n = 2 * skorost;
@@ -62,6 +73,8 @@ int receive_frame(void (*on_key)()) {
         }
         code = code * 2 + (for_one > (n - 1) - for_one ? 1 : 0);
     }
+    // A frame across a break joins two moments that do not belong together.
+    if (line_breaks() != receiver::state.breaks_seen) return -1;
     simw_nom = uint16_t(code);
     return code;
 }

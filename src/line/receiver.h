@@ -26,6 +26,9 @@ struct State {
     // falls silent with his carrier still on cannot hold the mailbox for ever;
     // the sysop console moves it on by the time it was open.
     int64_t rx_deadline = 0;
+    // The count of breaks of the station's time (line_breaks) the frame
+    // receiver last took in; a frame across a new one is dropped.
+    uint32_t breaks_seen = 0;
 };
 extern State state;
 // Puts every field back to its start value.

@@ -63,6 +63,12 @@ void set_exit_hook(std::function<void(int status)> hook);
 // are seen after the screen is gone.
 [[noreturn]] void exit_program(int status, const std::string& message = std::string());
 
+// Switches RTS off on every port whose modem control value last written
+// had it on, DTR staying as it was: a transmitter keyed by RTS is released,
+// and the station's next write of a keying value keys it again. Returns
+// whether any was on; does nothing before a port is installed.
+bool unkey_transmitter();
+
 // The part of the way out that is safe in a signal handler: releases the
 // keying lines and leaves the port (Port::leave), silences the speaker and
 // restores the terminal of the installed back ends.

@@ -194,6 +194,24 @@ void port_out(uint16_t address, uint8_t value) {
     m.port->write_at(address, value, m.timing->write_moment_ns());
     m.timing->written();
 }
+uint32_t line_breaks() {
+    return machine().timing->breaks();
+}
+
+bool platform::unkey_transmitter() {
+    static constexpr uint16_t kControl[4] = {0x3FC, 0x2FC, 0x3EC, 0x2EC};
+    Machine& m = machine();
+    if (!m.port) return false;
+    bool keyed = false;
+    for (int com = 0; com < 4; ++com) {
+        if (last_control[com] < 0 || (last_control[com] & kRts) == 0) continue;
+        keyed = true;
+        last_control[com] &= ~kRts;
+        m.port->write(kControl[com], uint8_t(last_control[com]));
+    }
+    return keyed;
+}
+
 void bios_com_init(int com, uint8_t parameters) {
     machine().port->bios_init(com, parameters);
 }

@@ -63,6 +63,10 @@ char* line_get(char* buffer, int size);
 uint8_t port_in(uint16_t address);
 void port_out(uint16_t address, uint8_t value);
 void bios_com_init(int com, uint8_t parameters);
+// How often the station's time has broken off (the computer suspended, the
+// station fallen behind the line): a frame received across a change of
+// this count is not to be trusted.
+uint32_t line_breaks();
 // The line's speed as the station keeps it (half a bit in ms), for a modem
 // whose filters follow the speed switch; 0 or less is ignored.
 void modem_speed(int16_t half_bit_ms);

@@ -78,6 +78,10 @@ class Timing {
     // returns it (monotonic ns); -1: now. written() follows the write.
     virtual int64_t write_moment_ns() { return -1; }
     virtual void written() {}
+    // How often the station's time has broken off so far: the computer was
+    // suspended, or the station fell behind what the input's history keeps.
+    // What the signal input showed across a break is not to be trusted.
+    virtual uint32_t breaks() { return 0; }
     // Sounds the speaker at hz, or stops it.
     virtual void tone(unsigned hz) = 0;
     virtual void tone_off() = 0;

@@ -30,39 +30,33 @@ std::unique_ptr<AlsaCapture> AlsaCapture::open(const std::string& device, std::s
                  "' for capture: " + (rc < 0 ? snd_strerror(rc) : "no period size");
         return nullptr;
     }
-    return std::unique_ptr<AlsaCapture>(
-        new AlsaCapture(pcm, device, shape.rate, shape.channels, size_t(shape.period)));
+    return std::make_unique<AlsaCapture>(std::make_unique<AlsaPcm>(pcm), device, shape.rate,
+                                         shape.channels, size_t(shape.period));
 }
 
-AlsaCapture::AlsaCapture(snd_pcm_t* pcm, std::string device, unsigned rate, unsigned channels,
-                         size_t period)
-    : pcm_(pcm),
+AlsaCapture::AlsaCapture(std::unique_ptr<PcmStream> stream, std::string device, unsigned rate,
+                         unsigned channels, size_t period)
+    : stream_(std::move(stream)),
       device_(std::move(device)),
       rate_(rate),
       channels_(channels),
       raw_(period * channels) {}
 
-AlsaCapture::~AlsaCapture() {
-    snd_pcm_close(pcm_);
-}
-
 long AlsaCapture::read(float* out, size_t n, int timeout_ms, std::string* error) {
-    const int ready = snd_pcm_wait(pcm_, timeout_ms);
+    const int ready = stream_->wait(timeout_ms);
     if (ready == 0) return 0;
-    const snd_pcm_uframes_t frames = std::min(n, raw_.size() / channels_);
-    snd_pcm_sframes_t got = ready < 0 ? ready : snd_pcm_readi(pcm_, raw_.data(), frames);
+    const size_t frames = std::min(n, raw_.size() / channels_);
+    const long got = ready < 0 ? ready : stream_->read(raw_.data(), frames);
     // A signal that interrupted the wait is for the caller to look at.
     if (got == -EAGAIN || got == -EINTR) return 0;
     if (got < 0) {
         // An overrun or a suspend loses samples, which the display can spare.
-        if (snd_pcm_recover(pcm_, int(got), 1) >= 0 &&
-            (snd_pcm_state(pcm_) != SND_PCM_STATE_PREPARED || snd_pcm_start(pcm_) >= 0))
+        if (stream_->recover(int(got)) >= 0 && (!stream_->prepared() || stream_->start() >= 0))
             return 0;
         *error = "the sound device '" + device_ + "' stopped (" + snd_strerror(int(got)) + ")";
         return -1;
     }
-    for (snd_pcm_sframes_t i = 0; i < got; ++i)
-        out[i] = float(raw_[size_t(i) * channels_]) / 32768.0f;
+    for (long i = 0; i < got; ++i) out[i] = float(raw_[size_t(i) * channels_]) / 32768.0f;
     return long(got);
 }
 

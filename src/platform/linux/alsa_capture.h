@@ -3,13 +3,13 @@
 // Owns the open capture stream and the buffer of raw frames.
 #pragma once
 
-#include <alsa/asoundlib.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "platform/linux/alsa_stream.h"
 
 namespace platform {
 
@@ -18,7 +18,10 @@ class AlsaCapture {
     // Opens ALSA device `device` for capture and starts it; null with one
     // line in *error when it cannot be opened or set up.
     static std::unique_ptr<AlsaCapture> open(const std::string& device, std::string* error);
-    ~AlsaCapture();  // closes the stream
+    // Reads the started stream, of `rate` and `channels`, a period of
+    // `period` frames at most at a time; `device` names it in messages.
+    AlsaCapture(std::unique_ptr<PcmStream> stream, std::string device, unsigned rate,
+                unsigned channels, size_t period);
     AlsaCapture(const AlsaCapture&) = delete;
     AlsaCapture& operator=(const AlsaCapture&) = delete;
 
@@ -30,10 +33,7 @@ class AlsaCapture {
     long read(float* out, size_t n, int timeout_ms, std::string* error);
 
   private:
-    AlsaCapture(snd_pcm_t* pcm, std::string device, unsigned rate, unsigned channels,
-                size_t period);
-
-    snd_pcm_t* const pcm_;
+    const std::unique_ptr<PcmStream> stream_;
     const std::string device_;  // for messages
     const unsigned rate_;
     const unsigned channels_;

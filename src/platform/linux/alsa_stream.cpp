@@ -1,4 +1,5 @@
-// ALSA stream set-up shared by the speaker and the sound-card modem.
+// ALSA stream set-up shared by the speaker and the sound-card modem, and
+// the ALSA stream behind PcmStream.
 #include "platform/linux/alsa_stream.h"
 
 namespace platform {
@@ -22,5 +23,12 @@ int alsa_set_shape(snd_pcm_t* pcm, AlsaShape* s) {
 }
 
 void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+
+int AlsaPcm::delay(long* frames) {
+    snd_pcm_sframes_t d = 0;
+    const int rc = snd_pcm_delay(pcm_, &d);
+    *frames = long(d);
+    return rc;
+}
 
 }  // namespace platform

@@ -13,12 +13,15 @@
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/clock_text.h"
 #include "platform/linux/speaker.h"
+#include "platform/machine.h"
 
 namespace platform {
 namespace {
@@ -90,6 +93,10 @@ constexpr int64_t kRealtimeSpinNs = 500 * kNsPerUs;
 constexpr int64_t kWarnEveryNs = 10 * kNsPerS;
 // Above the waits of ordinary threads, below the kernel's own.
 constexpr int kKeyingPriority = 10;
+// Lines held for the screen's restore beyond this many are only counted:
+// a station left for weeks on a laptop that sleeps every night must not
+// grow without end.
+constexpr int kHeldLinesMax = 20;
 
 class LinuxTimingSys final : public TimingSys {
   public:
@@ -102,6 +109,15 @@ class LinuxTimingSys final : public TimingSys {
         const timespec ts{static_cast<time_t>(t / kNsPerS), static_cast<long>(t % kNsPerS)};
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
         }
+    }
+    int64_t wall_ns() override { return read_clock(CLOCK_REALTIME); }
+    int64_t boot_ns() override { return read_clock(CLOCK_BOOTTIME); }
+
+  private:
+    static int64_t read_clock(clockid_t id) {
+        timespec ts;
+        clock_gettime(id, &ts);
+        return int64_t{ts.tv_sec} * kNsPerS + ts.tv_nsec;
     }
 };
 
@@ -122,6 +138,13 @@ RealTiming::RealTiming(TimingSys& sys) : sys_(sys), start_ns_(sys.now_ns()) {
     // The default slack of 50 us would be added to every sleep. It belongs to
     // the calling thread: the station runs in the thread that builds this.
     prctl(PR_SET_TIMERSLACK, 1UL);
+    watch_clocks();
+}
+
+RealTiming::~RealTiming() {
+    std::fputs(held_.c_str(), stderr);
+    if (held_lines_ > kHeldLinesMax)
+        std::fprintf(stderr, "vernibox: and %d more such lines\n", held_lines_ - kHeldLinesMax);
 }
 
 int64_t RealTiming::now_us() {
@@ -298,15 +321,18 @@ void RealTiming::written() {
 
 void RealTiming::fell_behind(int64_t wall_ns) {
     ++late_count_;
+    ++breaks_;
     const int64_t behind_ms = (wall_ns - station_ns_) / kNsPerMs;
     station_ns_ = wall_ns - input_->settle_ns();
     unread_change_ = false;
     if (warned_ns_ != INT64_MIN && wall_ns - warned_ns_ < kWarnEveryNs) return;
     warned_ns_ = wall_ns;
-    std::fprintf(stderr,
-                 "vernibox: warning: the station fell %lld ms behind the line; what it "
-                 "received then may be wrong (%d times so far)\n",
-                 static_cast<long long>(behind_ms), late_count_);
+    char line[160];
+    std::snprintf(line, sizeof line,
+                  "vernibox: warning: the station fell %lld ms behind the line; what it "
+                  "received then may be wrong (%d times so far)",
+                  static_cast<long long>(behind_ms), late_count_);
+    tell_later(line);
 }
 
 int64_t RealTiming::next_event_ns(int64_t now_ns) {
@@ -335,7 +361,58 @@ void RealTiming::silence() noexcept {
 }
 
 void RealTiming::tell_listener() {
+    watch_clocks();
     if (listener_) listener_->time_passed(now_us());
+}
+
+void RealTiming::watch_clocks() {
+    ClockReading r;
+    r.mono_before_ns = sys_.now_ns();
+    r.wall_ns = sys_.wall_ns();
+    r.boot_ns = sys_.boot_ns();
+    r.mono_after_ns = sys_.now_ns();
+    const ClockJump jump = jumps_.look(r);
+    if (jump.slept_ns == 0 && jump.stepped_ns == 0) return;
+    struct tm local {};
+    local_time(r.wall_ns / kNsPerS, &local);
+    char when[32];
+    format_time(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
+    char line[200];
+    if (jump.slept_ns != 0) {
+        // The monotonic clock stood still while the line went on: what the
+        // input's history holds on either side of the sleep does not join
+        // up, and a frame keyed when the computer went to sleep may have
+        // held the transmitter all the while.
+        ++breaks_;
+        if (input_) {
+            station_ns_ = std::max(station_ns_, r.mono_after_ns);
+            unread_change_ = false;
+        }
+        last_deadline_ns_ = kNoChain;
+        const bool released = unkey_transmitter();
+        std::snprintf(line, sizeof line,
+                      "vernibox: %s: the computer was suspended for %.1f s; %s at the next "
+                      "start bit",
+                      when, double(jump.slept_ns) / kNsPerS,
+                      released ? "the transmitter was released, and reception starts again"
+                               : "reception starts again");
+        tell_later(line);
+    }
+    if (jump.stepped_ns != 0) {
+        std::snprintf(line, sizeof line, "vernibox: %s: the wall clock was set %.1f s %s", when,
+                      double(jump.stepped_ns < 0 ? -jump.stepped_ns : jump.stepped_ns) / kNsPerS,
+                      jump.stepped_ns < 0 ? "back" : "ahead");
+        tell_later(line);
+    }
+}
+
+void RealTiming::tell_later(const std::string& line) {
+    // Written now, the line would land in the middle of the screen.
+    if (!isatty(STDERR_FILENO)) {
+        std::fprintf(stderr, "%s\n", line.c_str());
+        return;
+    }
+    if (++held_lines_ <= kHeldLinesMax) held_ += line + "\n";
 }
 
 }  // namespace platform

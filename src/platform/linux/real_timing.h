@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/linux/clock_jumps.h"
 #include "platform/timing.h"
 
 namespace platform {
@@ -29,6 +30,10 @@ class TimingSys {
     virtual int64_t now_ns() = 0;
     // Sleeps until monotonic moment t_ns (or later).
     virtual void sleep_until_ns(int64_t t_ns) = 0;
+    // CLOCK_REALTIME and CLOCK_BOOTTIME in nanoseconds. By default they
+    // run with now_ns: a clock that never jumps.
+    virtual int64_t wall_ns() { return now_ns(); }
+    virtual int64_t boot_ns() { return now_ns(); }
 };
 
 // The system's clock and sleep.
@@ -48,6 +53,8 @@ class RealTiming : public Timing {
     // Station time starts now; the calling thread's timer slack becomes 1 ns,
     // as the station waits in this thread.
     explicit RealTiming(TimingSys& sys = real_timing_sys());
+    // Writes the lines held for the screen's restore (see breaks).
+    ~RealTiming() override;
 
     // Microseconds since construction: of the station's moment once an
     // input is set, else of the wall clock.
@@ -72,6 +79,15 @@ class RealTiming : public Timing {
     std::string use_realtime_priority();
     // The times the station fell behind its history.
     int late_count() const { return late_count_; }
+    // Each falling behind is a break, and so is a suspend of the computer
+    // (seen as the boot-time clock gaining on the monotonic clock, whenever
+    // the listener is told of the time): then the station moves on to the
+    // present, releases the transmitter (a frame cut short rather than a
+    // transmitter left keyed) and says so in one line on standard error. A
+    // step of the wall clock only gets its line: station time does not
+    // follow it. While standard error is a terminal, which the screen
+    // holds, the lines are written when this is destroyed.
+    uint32_t breaks() override { return breaks_; }
     // A wait that follows the previous one closely counts from that one's
     // deadline, so that a run of waits keeps its total length; it sleeps in
     // slices that end at the listener's next event too, telling the listener
@@ -118,8 +134,13 @@ class RealTiming : public Timing {
     // previous deadline when chained, and records this deadline and the
     // return for the next wait.
     void wait_ns(int64_t length_ns);
-    // Passes the current station time to the listener, if there is one.
+    // Looks at the clocks for a jump (see breaks), then passes the current
+    // station time to the listener, if there is one.
     void tell_listener();
+    // Judges a look at the clocks and acts on what jumped.
+    void watch_clocks();
+    // Writes line on standard error now, or keeps it for the destructor.
+    void tell_later(const std::string& line);
     // The monotonic moment of the listener's next event after now_ns;
     // INT64_MAX for none (or none within a day).
     int64_t next_event_ns(int64_t now_ns);
@@ -133,6 +154,10 @@ class RealTiming : public Timing {
     bool unread_change_ = false;     // a poll moved the station to a change not yet read
     int late_count_ = 0;             // times the station fell behind its history
     int64_t warned_ns_ = INT64_MIN;  // when that was last warned of
+    ClockJumps jumps_;               // the clocks' offsets as last seen
+    uint32_t breaks_ = 0;            // breaks so far (falling behind, suspends)
+    std::string held_;               // lines kept for the screen's restore
+    int held_lines_ = 0;             // lines held, those beyond the limit too
     bool realtime_ = false;          // exact waits run at real-time priority
     bool raised_ = false;            // the thread runs at it now
     // The previous wait's deadline and the moment it returned, both on the

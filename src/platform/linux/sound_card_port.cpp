@@ -1,5 +1,5 @@
 // The sound card as the modem. Both streams are opened without blocking and
-// their threads wait in snd_pcm_wait with a timeout, so that a stream that
+// their threads wait for them with a timeout, so that a stream that
 // stops delivering never holds the program up: the station's next read
 // finds out and ends the program with a message. The push-to-talk line is
 // keyed at the write that switches RTS on and dropped by the playback thread
@@ -8,7 +8,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +30,6 @@ constexpr int kWaitMs = 100;
 // The push-to-talk line stays keyed this long after the last keyed sample
 // is heard, for the modulator's ramp and the card's own delay.
 constexpr int64_t kPttTailNs = 30'000'000;
-
-int64_t monotonic_ns() {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
 
 // 16-bit mono (or the nearest channel count the device takes) at about
 // kRate, in periods of kPeriodUs; the stream stays non-blocking.
@@ -108,21 +101,30 @@ std::unique_ptr<SoundCardPort> SoundCardPort::open(const SoundCardSettings& sett
     snd_pcm_t* capture = open_stream(settings.device, SND_PCM_STREAM_CAPTURE, kCaptureBufferUs,
                                      &in_rate, &in_channels, &in_period, error);
     if (!capture) return nullptr;
+    SoundCardStreams streams;
+    streams.capture = std::make_unique<AlsaPcm>(capture);
     snd_pcm_t* playback = open_stream(settings.device, SND_PCM_STREAM_PLAYBACK, kPlaybackBufferUs,
                                       &out_rate, &out_channels, &out_period, error);
-    if (!playback) {
-        snd_pcm_close(capture);
-        return nullptr;
-    }
+    if (!playback) return nullptr;
+    streams.playback = std::make_unique<AlsaPcm>(playback);
     if (in_channels != 1 || out_channels != 1) {
-        snd_pcm_close(capture);
-        snd_pcm_close(playback);
         *error = "the sound device '" + settings.device +
                  "' does not take one channel; try plughw:CARD or default";
         return nullptr;
     }
-    auto port = std::unique_ptr<SoundCardPort>(new SoundCardPort(
-        settings, capture, in_rate, in_period, playback, out_rate, out_period, std::move(ptt)));
+    streams.capture_rate = in_rate;
+    streams.playback_rate = out_rate;
+    streams.capture_period = in_period;
+    streams.playback_period = out_period;
+    return start(settings, std::move(streams), std::move(ptt), real_timing_sys(), error);
+}
+
+std::unique_ptr<SoundCardPort> SoundCardPort::start(const SoundCardSettings& settings,
+                                                    SoundCardStreams streams,
+                                                    std::unique_ptr<Ptt> ptt, TimingSys& clock,
+                                                    std::string* error) {
+    auto port = std::unique_ptr<SoundCardPort>(
+        new SoundCardPort(settings, std::move(streams), std::move(ptt), clock));
     // The process's signals belong to the station's thread.
     sigset_t all, old;
     sigfillset(&all);
@@ -139,21 +141,20 @@ std::unique_ptr<SoundCardPort> SoundCardPort::open(const SoundCardSettings& sett
     return port;
 }
 
-SoundCardPort::SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture,
-                             unsigned capture_rate, snd_pcm_uframes_t capture_period,
-                             snd_pcm_t* playback, unsigned playback_rate,
-                             snd_pcm_uframes_t playback_period, std::unique_ptr<Ptt> ptt)
+SoundCardPort::SoundCardPort(const SoundCardSettings& settings, SoundCardStreams streams,
+                             std::unique_ptr<Ptt> ptt, TimingSys& clock)
     : settings_(settings),
-      capture_(capture),
-      playback_(playback),
-      capture_rate_(capture_rate),
-      playback_rate_(playback_rate),
-      capture_period_(capture_period),
-      playback_period_(playback_period),
+      capture_(std::move(streams.capture)),
+      playback_(std::move(streams.playback)),
+      capture_rate_(streams.capture_rate),
+      playback_rate_(streams.playback_rate),
+      capture_period_(streams.capture_period),
+      playback_period_(streams.playback_period),
+      clock_(clock),
       ptt_(std::move(ptt)),
-      demodulator_(demodulator_params(settings, capture_rate)),
-      modulator_(playback_rate, settings.mark_hz, settings.space_hz) {
-    const int64_t now = monotonic_ns();
+      demodulator_(demodulator_params(settings, streams.capture_rate)),
+      modulator_(streams.playback_rate, settings.mark_hz, settings.space_hz) {
+    const int64_t now = clock_.now_ns();
     level_.note(now, 0);
     keyed_.note(now, 0);
     mark_.note(now, 1);
@@ -165,10 +166,8 @@ SoundCardPort::~SoundCardPort() {
     stop_.store(true);
     if (capture_thread_.joinable()) capture_thread_.join();
     if (playback_thread_.joinable()) playback_thread_.join();
-    snd_pcm_drop(capture_);
-    snd_pcm_drop(playback_);
-    snd_pcm_close(capture_);
-    snd_pcm_close(playback_);
+    capture_->drop();
+    playback_->drop();
 }
 
 void SoundCardPort::fail(const char* what, int error) noexcept {
@@ -182,7 +181,7 @@ void SoundCardPort::check_running() {
     std::string why;
     if (error != 0) {
         why = std::string(failed_what_.load()) + ": " + snd_strerror(error);
-    } else if (monotonic_ns() - last_capture_ns_.load(std::memory_order_relaxed) > kStalledNs) {
+    } else if (clock_.now_ns() - last_capture_ns_.load(std::memory_order_relaxed) > kStalledNs) {
         why = "it has delivered no sound for two seconds";
     } else {
         return;
@@ -198,33 +197,31 @@ void SoundCardPort::capture_loop() {
     std::vector<uint8_t> levels(capture_period_);
     AudioClock clock(capture_rate_);
     int64_t k = 0, last_t = 0;
-    snd_pcm_start(capture_);
+    capture_->start();
     while (!stop_.load(std::memory_order_relaxed)) {
-        const int ready = snd_pcm_wait(capture_, kWaitMs);
+        const int ready = capture_->wait(kWaitMs);
         if (ready == 0) continue;
-        snd_pcm_sframes_t n =
-            ready < 0 ? ready : snd_pcm_readi(capture_, raw.data(), capture_period_);
+        const long n = ready < 0 ? ready : capture_->read(raw.data(), capture_period_);
         if (n == -EAGAIN) continue;
         if (n < 0) {
             // An overrun lost samples: the clock starts again from here.
-            if (snd_pcm_recover(capture_, int(n), 1) < 0 || snd_pcm_start(capture_) < 0) {
+            if (capture_->recover(int(n)) < 0 || capture_->start() < 0) {
                 if (n != -EPIPE && n != -ESTRPIPE) {
                     fail("capture", int(-n));
-                    level_.note(std::max(last_t, monotonic_ns()), 0);
+                    level_.note(std::max(last_t, clock_.now_ns()), 0);
                     return;
                 }
             }
             clock.restart();
             continue;
         }
-        const int64_t now = monotonic_ns();
-        const snd_pcm_sframes_t waiting =
-            std::max<snd_pcm_sframes_t>(0, snd_pcm_avail_update(capture_));
+        const int64_t now = clock_.now_ns();
+        const long waiting = std::max<long>(0, capture_->avail());
         clock.observe(k + n + waiting, now);
         if (const double b = baud_.exchange(0); b > 0) demodulator_.set_baud(b);
-        for (snd_pcm_sframes_t i = 0; i < n; ++i) samples[i] = float(raw[i]) / 32768.0f;
+        for (long i = 0; i < n; ++i) samples[size_t(i)] = float(raw[size_t(i)]) / 32768.0f;
         demodulator_.process(samples.data(), size_t(n), levels.data());
-        for (snd_pcm_sframes_t i = 0; i < n; ++i) {
+        for (long i = 0; i < n; ++i) {
             last_t = std::max(last_t, clock.time_of(k + i));
             if (level_.note(last_t, levels[i]))
                 ChangeSignal(&changes_, &change_sleepers_, false).bump();
@@ -244,17 +241,17 @@ void SoundCardPort::playback_loop() {
     // phase.
     size_t rendered = 0, written = 0;
     while (!stop_.load(std::memory_order_relaxed)) {
-        const int ready = snd_pcm_wait(playback_, kWaitMs);
+        const int ready = playback_->wait(kWaitMs);
         if (ready == 0) continue;
-        const int64_t now = monotonic_ns();
+        const int64_t now = clock_.now_ns();
         const bool released = !keyed_now_.load(std::memory_order_relaxed);
         if (written == rendered) {
-            snd_pcm_sframes_t delay = 0;
-            if (ready > 0 && snd_pcm_delay(playback_, &delay) == 0)
-                clock.observe(k + std::max<snd_pcm_sframes_t>(0, delay), now);
+            long delay = 0;
+            if (ready > 0 && playback_->delay(&delay) == 0)
+                clock.observe(k + std::max<long>(0, delay), now);
             else
                 clock.observe(k, now);
-            for (snd_pcm_uframes_t i = 0; i < playback_period_; ++i) {
+            for (size_t i = 0; i < playback_period_; ++i) {
                 const int64_t t = clock.time_of(k + int64_t(i)) - kPlaybackLatencyNs;
                 const bool keyed = keyed_.at(t) != 0 && !(released && t >= unkeyed_at_ns_.load());
                 modulator_.render(keyed, mark_.at(t) != 0, &samples[i], 1);
@@ -263,11 +260,11 @@ void SoundCardPort::playback_loop() {
             rendered = playback_period_;
             written = 0;
         }
-        const snd_pcm_sframes_t n =
-            ready < 0 ? ready : snd_pcm_writei(playback_, raw.data() + written, rendered - written);
+        const long n =
+            ready < 0 ? ready : playback_->write(raw.data() + written, rendered - written);
         if (n == -EAGAIN) continue;
         if (n < 0) {
-            if (snd_pcm_recover(playback_, int(n), 1) < 0 && n != -EPIPE && n != -ESTRPIPE) {
+            if (playback_->recover(int(n)) < 0 && n != -EPIPE && n != -ESTRPIPE) {
                 fail("playback", int(-n));
                 return;
             }
@@ -292,7 +289,7 @@ void SoundCardPort::write(uint16_t address, uint8_t value) {
 void SoundCardPort::write_at(uint16_t address, uint8_t value, int64_t t_ns) {
     if (com_of_control_address(address) < 0) return;
     check_running();
-    const int64_t now = t_ns < 0 ? monotonic_ns() : t_ns;
+    const int64_t now = t_ns < 0 ? clock_.now_ns() : t_ns;
     const bool rts = (value & kRts) != 0;
     mark_.note(now, (value & kDtr) ? 1 : 0);
     keyed_.note(now, rts ? 1 : 0);
@@ -313,7 +310,7 @@ uint8_t SoundCardPort::read(uint16_t address) {
 uint8_t SoundCardPort::read_at(uint16_t address, int64_t t_ns) {
     if (com_of_status_address(address) < 0) return 0xFF;
     check_running();
-    return level_.at((t_ns < 0 ? monotonic_ns() : t_ns) - kCaptureLatencyNs) ? kCts : 0;
+    return level_.at((t_ns < 0 ? clock_.now_ns() : t_ns) - kCaptureLatencyNs) ? kCts : 0;
 }
 
 int64_t SoundCardPort::next_change(int64_t t_ns) {
@@ -335,7 +332,7 @@ bool SoundCardPort::keeps(int64_t t_ns) {
 
 void SoundCardPort::release_all() noexcept {
     if (ptt_) ptt_->release();
-    if (keyed_now_.load()) unkeyed_at_ns_.store(monotonic_ns());
+    if (keyed_now_.load()) unkeyed_at_ns_.store(clock_.now_ns());
     keyed_now_.store(false);
 }
 

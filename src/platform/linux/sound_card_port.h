@@ -6,12 +6,10 @@
 // sound card's clock: each captured sample's level is noted at the moment
 // the card took it, and each played sample carries the keying of the moment
 // it is heard, less a constant latency, so that bits are as exact as the
-// audio clock. Owns the two ALSA streams, their threads, the demodulator and
-// modulator, the level and keying histories and the push-to-talk (a serial
-// line or a rig).
+// audio clock. Owns the two streams (ALSA's, or a test's), their threads,
+// the demodulator and modulator, the level and keying histories and the
+// push-to-talk (a serial line or a rig).
 #pragma once
-
-#include <alsa/asoundlib.h>
 
 #include <atomic>
 #include <cstdint>
@@ -22,7 +20,9 @@
 
 #include "modem/afsk_modulator.h"
 #include "modem/fsk_demodulator.h"
+#include "platform/linux/alsa_stream.h"
 #include "platform/linux/ptt_line.h"
+#include "platform/linux/real_timing.h"
 #include "platform/linux/serial_port.h"
 #include "platform/port.h"
 #include "platform/timing.h"
@@ -58,6 +58,14 @@ class AudioClock {
     double base_ns_ = 0;  // the moment of sample 0
 };
 
+// The two open streams as they were set up: rates in samples a second,
+// periods in samples a transfer, one channel each.
+struct SoundCardStreams {
+    std::unique_ptr<PcmStream> capture, playback;
+    unsigned capture_rate = 0, playback_rate = 0;
+    size_t capture_period = 0, playback_period = 0;
+};
+
 class SoundCardPort final : public Port, public InputHistory {
   public:
     // The delay from a keying change to its sound, and from a sound to the
@@ -72,6 +80,12 @@ class SoundCardPort final : public Port, public InputHistory {
     // device when it cannot be opened or set up.
     static std::unique_ptr<SoundCardPort> open(const SoundCardSettings& settings,
                                                std::unique_ptr<Ptt> ptt, std::string* error);
+    // Runs the port on streams already open, with clock's monotonic time
+    // (which must outlive the port) for the moments of their samples; null
+    // with one line when its threads cannot be started.
+    static std::unique_ptr<SoundCardPort> start(const SoundCardSettings& settings,
+                                                SoundCardStreams streams, std::unique_ptr<Ptt> ptt,
+                                                TimingSys& clock, std::string* error);
     SoundCardPort(const SoundCardPort&) = delete;
     SoundCardPort& operator=(const SoundCardPort&) = delete;
     // Unkeys, stops the threads and closes the streams.
@@ -110,9 +124,8 @@ class SoundCardPort final : public Port, public InputHistory {
     void set_baud(double baud) override;
 
   private:
-    SoundCardPort(const SoundCardSettings& settings, snd_pcm_t* capture, unsigned capture_rate,
-                  snd_pcm_uframes_t capture_period, snd_pcm_t* playback, unsigned playback_rate,
-                  snd_pcm_uframes_t playback_period, std::unique_ptr<Ptt> ptt);
+    SoundCardPort(const SoundCardSettings& settings, SoundCardStreams streams,
+                  std::unique_ptr<Ptt> ptt, TimingSys& clock);
     // The capture thread: reads each period, demodulates it and notes each
     // sample's level in level_ at its moment; restarts its clock after an
     // overrun, and on a stream error calls fail and returns.
@@ -130,14 +143,15 @@ class SoundCardPort final : public Port, public InputHistory {
     // the program with status 2 and a message; otherwise does nothing.
     void check_running();
 
-    const SoundCardSettings settings_;  // the device (named in messages) and the tones
-    snd_pcm_t* const capture_;          // the open streams, closed by the destructor
-    snd_pcm_t* const playback_;
-    const unsigned capture_rate_, playback_rate_;               // samples per second
-    const snd_pcm_uframes_t capture_period_, playback_period_;  // samples per transfer
-    std::unique_ptr<Ptt> ptt_;                                  // null: no keying line
-    FskDemodulator demodulator_;                                // used by the capture thread only
-    AfskModulator modulator_;                                   // used by the playback thread only
+    const SoundCardSettings settings_;          // the device (named in messages) and the tones
+    const std::unique_ptr<PcmStream> capture_;  // the open streams
+    const std::unique_ptr<PcmStream> playback_;
+    const unsigned capture_rate_, playback_rate_;    // samples per second
+    const size_t capture_period_, playback_period_;  // samples per transfer
+    TimingSys& clock_;                               // the monotonic clock
+    std::unique_ptr<Ptt> ptt_;                       // null: no keying line
+    FskDemodulator demodulator_;                     // used by the capture thread only
+    AfskModulator modulator_;                        // used by the playback thread only
     LevelHistory level_;  // the demodulated level, at the moments of capture
     LevelHistory keyed_;  // RTS, at the moments of the writes
     LevelHistory mark_;   // DTR, likewise
