@@ -31,6 +31,11 @@ class TimeListener {
     // The first moment after now_us at which an input or a scheduled command
     // can change; INT64_MAX for none.
     virtual int64_t next_event(int64_t now_us) = 0;
+    // The moment up to which (not including it) time passing changes nothing
+    // the listener does and next_event keeps its answer, as long as the
+    // station writes nothing to its port: until then time_passed need not be
+    // called. now_us (the default): no such promise.
+    virtual int64_t quiet_until(int64_t now_us) { return now_us; }
 };
 
 // What a poll that follows another poll with no wait between yields: while

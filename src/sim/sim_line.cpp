@@ -267,6 +267,12 @@ int64_t SimLine::next_event(int64_t now_us) {
     return next;
 }
 
+int64_t SimLine::quiet_until(int64_t now_us) {
+    if (!typed_.empty()) return now_us;
+    const int64_t event = next_event(now_us);
+    return tx_fd_ >= 0 ? std::min(event, tx_.completes_from()) : event;
+}
+
 void SimPort::write(uint16_t address, uint8_t value) {
     if (com_of_control_address(address) < 0) return;
     line_.control_written(timing_.now_us(), value);

@@ -75,6 +75,10 @@ class SimLine : public TimeListener {
     // (after now_us); just after now_us while typed keys wait and the
     // keyboard buffer has room.
     int64_t next_event(int64_t now_us) override;
+    // The next event, or sooner the moment the keyed frame under way can be
+    // decoded (a remote shift heard at a later write must not come before
+    // it); now_us while typed keys wait, since the station may make room.
+    int64_t quiet_until(int64_t now_us) override;
 
   private:
     // When command `index` starts, given the command run last and the
