@@ -75,6 +75,15 @@ class Timing {
     // Called just before an input is read. urgent: the signal input was last
     // seen at mark, so a start bit may begin at any moment.
     virtual void poll(bool urgent) = 0;
+    // As wait_ms, but only for as many whole milliseconds (up to ms) as the
+    // inputs are sure to stay as they are and the listener needs no telling;
+    // returns how many it waited. A read of an input after it gives what a
+    // read after each of those milliseconds would have given. The default
+    // cannot tell and waits nothing (0).
+    virtual int wait_steady_ms(int ms) {
+        (void)ms;
+        return 0;
+    }
     // The monotonic moment (ns) whose level the read of the signal input
     // that follows is to return, once the input's history holds it; -1:
     // the level now.

@@ -51,6 +51,18 @@ void VirtualTiming::wait_s(int s) {
     if (s > 0) advance_to(now_ + int64_t(s) * 1000000);
 }
 
+int VirtualTiming::wait_steady_ms(int ms) {
+    if (ms <= 0 || !quiet(now_)) return 0;
+    // As ms waits of a millisecond, each followed by a poll and a read, all
+    // inside the quiet: the polls tell nobody and the reads agree.
+    const int step = int(std::min<int64_t>(ms, (quiet_ - 1 - now_) / 1000));
+    if (step <= 0) return 0;
+    polled_last_ = false;
+    run_ = 0;
+    now_ += int64_t(step) * 1000;
+    return step;
+}
+
 void VirtualTiming::poll(bool urgent) {
     // Two polls in a row need not be a loop that only waits (the second half
     // of an extended key is read by a second key test; a character that

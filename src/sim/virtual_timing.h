@@ -26,6 +26,9 @@ class VirtualTiming : public Timing {
     // microsecond short of it when urgent) or the calendar clock's next
     // second; reaching one of those starts the run again. At least 1 us.
     void poll(bool urgent) override;
+    // Waits the whole milliseconds up to ms that end inside the listener's
+    // quiet, in which no input changes.
+    int wait_steady_ms(int ms) override;
     // A write to the port may change what the listener does next: its quiet
     // is asked again.
     void written() override { quiet_ = INT64_MIN; }
