@@ -64,6 +64,10 @@ constexpr int64_t kListenerSliceNs = 50 * kNsPerMs;
 // turn of about 6 ms).
 constexpr int64_t kUrgentYieldNs = kUrgentPollYieldUs * kNsPerUs;
 constexpr int64_t kQuietYieldNs = kQuietPollYieldUs * kNsPerUs;
+// Without a history, a long run of quiet polls (a station idle with no
+// carrier) sleeps longer each time, as virtual time steps longer, up to
+// kWaitSliceNs: after this many polls of the run, twice as long each.
+constexpr int kQuietPollsAsShort = 8;
 
 // With a history: a poll that waits for the input sleeps at most this long,
 // so that a typed key is seen within two slices (the station's loop polls
@@ -186,13 +190,25 @@ void RealTiming::poll(bool urgent) {
     if (!waited_since_poll_) {
         // The yield ends early where the listener has something to do, so
         // that a scenario's key or edge is met at its time, as in virtual
-        // time.
+        // time; so does a long one at the station's next whole second, when
+        // a loop that watches the calendar clock may go on.
         const int64_t now = sys_.now_ns();
-        sys_.sleep_until_ns(
-            std::min(now + (urgent ? kUrgentYieldNs : kQuietYieldNs), next_event_ns(now)));
+        int64_t yield = urgent ? kUrgentYieldNs : kQuietYieldNs;
+        if (!urgent && quiet_run_ >= kQuietPollsAsShort)
+            yield = std::min(yield << std::min(quiet_run_ - kQuietPollsAsShort + 1, 20),
+                             std::max(yield, kWaitSliceNs));
+        const int64_t since_start = now - start_ns_;
+        const int64_t next_second = start_ns_ + (since_start / kNsPerS + 1) * kNsPerS;
+        int64_t until = std::min(now + yield, next_event_ns(now));
+        bool at_change = until < now + yield;
+        if (yield > kQuietYieldNs && next_second < until) until = next_second, at_change = true;
+        sys_.sleep_until_ns(until);
+        quiet_run_ = urgent || at_change ? 0 : quiet_run_ + 1;
         // The caller is waiting for an input, not keeping time: the next wait
         // counts from the moment the input came.
         last_deadline_ns_ = kNoChain;
+    } else {
+        quiet_run_ = 0;
     }
     waited_since_poll_ = false;
     tell_listener();

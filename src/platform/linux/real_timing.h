@@ -79,8 +79,9 @@ class RealTiming : public Timing {
     void wait_ms(int ms) override;
     void wait_s(int s) override;
     // Sleeps briefly when no wait came since the last poll (and the next wait
-    // then counts from now), but not past the listener's next event; tells
-    // the listener either way.
+    // then counts from now), but not past the listener's next event; a long
+    // run of quiet polls sleeps longer, up to 25 ms, but not past the
+    // station's next whole second either. Tells the listener either way.
     void poll(bool urgent) override;
     // With an input set, as set_input says; else -1.
     int64_t read_moment_ns() override;
@@ -141,6 +142,7 @@ class RealTiming : public Timing {
     int64_t last_deadline_ns_ = kNoChain;
     int64_t last_return_ns_ = 0;
     bool waited_since_poll_ = true;  // a wait came since the last poll
+    int quiet_run_ = 0;              // quiet polls in a row, without a history
     // Written from a signal handler by silence().
     std::atomic<unsigned> tone_hz_{0};
     static_assert(std::atomic<unsigned>::is_always_lock_free);

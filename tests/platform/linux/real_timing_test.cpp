@@ -2,6 +2,8 @@
 // keep their total length, a wait after a pause counts from its call, the
 // first poll after a wait is free while a second one yields, and the listener
 // hears of waits and polls. Bounds are loose because test machines are noisy.
+// On a fake clock: a long run of quiet polls sleeps longer, but never past
+// the listener's next event or the station's next whole second.
 #include "platform/linux/real_timing.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +14,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,6 +203,53 @@ TEST_F(RealTimingListener, HearsOfALongWaitAlongTheWay) {
     timing.wait_ms(200);
     ASSERT_GE(recorder.calls.size(), 3u);
     EXPECT_LT(recorder.calls[0], start + 100000);
+}
+
+// A clock that stands still but for the sleeps, which it records.
+struct StillClock : platform::TimingSys {
+    int64_t now_ns() override { return t; }
+    void sleep_until_ns(int64_t until) override {
+        sleeps.push_back({t, until});
+        t = std::max(t, until);
+    }
+    int64_t t = 5'000'000'000;
+    std::vector<std::pair<int64_t, int64_t>> sleeps;  // from, until
+};
+
+struct OneEvent : platform::TimeListener {
+    int64_t at_us;
+    explicit OneEvent(int64_t at_us) : at_us(at_us) {}
+    void time_passed(int64_t) override {}
+    int64_t next_event(int64_t now_us) override { return now_us < at_us ? at_us : INT64_MAX; }
+};
+
+TEST(RealTimingPoll, ALongRunOfQuietPollsSleepsLongerButStopsAtEventsAndSeconds) {
+    constexpr int64_t kMs = 1'000'000, kS = 1'000'000'000;
+    StillClock clock;
+    const int64_t start = clock.t;
+    RealTiming timing(clock);
+    OneEvent event(2'500'000);
+    timing.set_listener(&event);
+    timing.poll(false);  // the first poll after construction is free
+    EXPECT_TRUE(clock.sleeps.empty());
+    while (clock.t < start + 4 * kS) timing.poll(false);
+    int64_t longest = 0;
+    bool met_event = false;
+    for (size_t i = 0; i < clock.sleeps.size(); ++i) {
+        const auto [from, until] = clock.sleeps[i];
+        longest = std::max(longest, until - from);
+        if (i < 8) EXPECT_EQ(until - from, platform::kQuietPollYieldUs * 1000) << i;
+        // A sleep may end at a second, never run past one.
+        EXPECT_EQ((from - start) / kS, (until - 1 - start) / kS) << i;
+        met_event |= until == start + 2500 * kMs;
+    }
+    EXPECT_EQ(longest, 25 * kMs);
+    EXPECT_TRUE(met_event);
+    EXPECT_LT(clock.sleeps.size(), 4 * 60u);  // against 1,333 polls of 3 ms
+    // An urgent poll yields its fraction of a millisecond again at once.
+    timing.poll(true);
+    EXPECT_EQ(clock.sleeps.back().second - clock.sleeps.back().first,
+              platform::kUrgentPollYieldUs * 1000);
 }
 
 }  // namespace
