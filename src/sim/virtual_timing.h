@@ -2,8 +2,11 @@
 // and a run of polls moves it on in growing steps that stop at the next
 // moment an input or the clock can change, so a day of waiting runs in
 // seconds, every input edge is met exactly, and a poll that is not part of
-// a wait costs what it costs in real time. Owns the station time, the run
-// of polls and the speaker state.
+// a wait costs what it costs in real time. Between the moments the listener
+// names, where it promises that nothing changes, waits, polls and the
+// samples of a steady input only move station time on. Owns the station
+// time, the run of polls, the listener's promised quiet and the speaker
+// state.
 #pragma once
 
 #include <cstdint>

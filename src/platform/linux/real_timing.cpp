@@ -199,9 +199,11 @@ void RealTiming::poll(bool urgent) {
                              std::max(yield, kWaitSliceNs));
         const int64_t since_start = now - start_ns_;
         const int64_t next_second = start_ns_ + (since_start / kNsPerS + 1) * kNsPerS;
-        int64_t until = std::min(now + yield, next_event_ns(now));
-        bool at_change = until < now + yield;
-        if (yield > kQuietYieldNs && next_second < until) until = next_second, at_change = true;
+        const int64_t event = next_event_ns(now);
+        int64_t until = now + yield;
+        bool at_change = false;
+        if (yield > kQuietYieldNs && next_second <= until) until = next_second, at_change = true;
+        if (event <= until) until = event, at_change = true;
         sys_.sleep_until_ns(until);
         quiet_run_ = urgent || at_change ? 0 : quiet_run_ + 1;
         // The caller is waiting for an input, not keeping time: the next wait

@@ -5,7 +5,7 @@
 // station's own moment, which runs behind the wall clock while the station
 // only reads and meets it exactly at each write. It owns the chain of wait
 // deadlines, the station's moment, whether a wait came since the last poll,
-// the count of times the station fell behind its history, whether keying
+// the run of quiet polls, the count of times the station fell behind its history, whether keying
 // runs at real-time priority, and the speaker tone; the sound itself is the
 // speaker's (none until one is set).
 #pragma once

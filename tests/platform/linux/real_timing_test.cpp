@@ -238,7 +238,9 @@ TEST(RealTimingPoll, ALongRunOfQuietPollsSleepsLongerButStopsAtEventsAndSeconds)
     for (size_t i = 0; i < clock.sleeps.size(); ++i) {
         const auto [from, until] = clock.sleeps[i];
         longest = std::max(longest, until - from);
-        if (i < 8) EXPECT_EQ(until - from, platform::kQuietPollYieldUs * 1000) << i;
+        if (i < 8) {
+            EXPECT_EQ(until - from, platform::kQuietPollYieldUs * 1000) << i;
+        }
         // A sleep may end at a second, never run past one.
         EXPECT_EQ((from - start) / kS, (until - 1 - start) / kS) << i;
         met_event |= until == start + 2500 * kMs;
