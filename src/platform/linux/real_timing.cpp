@@ -218,10 +218,18 @@ void RealTiming::poll(bool urgent) {
 
 void RealTiming::wait_lazily(int64_t length_ns) {
     written();
-    station_ns_ += length_ns;
     waited_since_poll_ = true;
-    if (station_ns_ - sys_.now_ns() > kLeadNs) sleep_to(station_ns_ - kLeadNs);
-    tell_listener();
+    // The listener is told each of its events inside the wait at its own
+    // moment, as virtual time tells it: a scenario's command that falls in
+    // a wait of a second must not run at the wait's end.
+    const int64_t target = station_ns_ + length_ns;
+    for (;;) {
+        const int64_t event = next_event_ns(station_ns_);
+        station_ns_ = event > station_ns_ && event < target ? event : target;
+        if (station_ns_ - sys_.now_ns() > kLeadNs) sleep_to(station_ns_ - kLeadNs);
+        tell_listener();
+        if (station_ns_ == target) return;
+    }
 }
 
 void RealTiming::poll_history() {
@@ -236,6 +244,13 @@ void RealTiming::poll_history() {
     if (wall - station_ns_ > kDepthNs || !input_->keeps(station_ns_)) fell_behind(wall);
     int64_t limit = wall - input_->settle_ns();  // the history holds every change until here
     int64_t change = input_->next_change(station_ns_);
+    // No poll takes the station past the listener's next event or its next
+    // whole second, where a scenario's command or a loop that watches the
+    // calendar clock must run at its own moment, as in virtual time.
+    const int64_t before = station_ns_;
+    const int64_t since_start = station_ns_ - start_ns_;
+    const int64_t event =
+        std::min(next_event_ns(station_ns_), start_ns_ + (since_start / kNsPerS + 1) * kNsPerS);
     if (change <= station_ns_ + kPollStepNs) {
         // An edge is met at its moment, as a start bit must be.
         if (change > limit) sleep_to(change + input_->settle_ns());
@@ -252,7 +267,7 @@ void RealTiming::poll_history() {
     } else if (limit - station_ns_ > kPollStepNs) {
         station_ns_ = limit;
     } else {
-        const int64_t until = std::min(wall + kWaitSliceNs, next_event_ns(wall));
+        const int64_t until = std::min(wall + kWaitSliceNs, event);
         if (until > wall) input_->wait_change(station_ns_, until);
         wall = sys_.now_ns();
         limit = wall - input_->settle_ns();
@@ -262,6 +277,7 @@ void RealTiming::poll_history() {
         else
             station_ns_ = std::max(station_ns_, limit);
     }
+    if (station_ns_ > event && event > before) station_ns_ = event;
     tell_listener();
 }
 

@@ -3,7 +3,9 @@
 // first poll after a wait is free while a second one yields, and the listener
 // hears of waits and polls. Bounds are loose because test machines are noisy.
 // On a fake clock: a long run of quiet polls sleeps longer, but never past
-// the listener's next event or the station's next whole second.
+// the listener's next event or the station's next whole second; with an
+// input's history, a wait or a poll tells the listener each of its events
+// at the event's own moment.
 #include "platform/linux/real_timing.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,56 @@ TEST(RealTimingPoll, ALongRunOfQuietPollsSleepsLongerButStopsAtEventsAndSeconds)
     timing.poll(true);
     EXPECT_EQ(clock.sleeps.back().second - clock.sleeps.back().first,
               platform::kUrgentPollYieldUs * 1000);
+}
+
+// A line that never changes; waiting for a change lets the clock run on,
+// and wakes 7 ms late, as a busy machine does.
+struct SteadyLine : platform::InputHistory {
+    StillClock& clock;
+    explicit SteadyLine(StillClock& clock) : clock(clock) {}
+    int64_t next_change(int64_t) override { return INT64_MAX; }
+    void wait_change(int64_t, int64_t until_ns) override {
+        clock.t = std::max(clock.t, until_ns + 7'000'000);
+    }
+    int64_t settle_ns() override { return 0; }
+    bool keeps(int64_t) override { return true; }
+};
+
+// Events at the given station times; records every time it is told.
+struct Events : platform::TimeListener {
+    std::vector<int64_t> at_us, told;
+    explicit Events(std::vector<int64_t> at_us) : at_us(std::move(at_us)) {}
+    void time_passed(int64_t now_us) override { told.push_back(now_us); }
+    int64_t next_event(int64_t now_us) override {
+        for (int64_t t : at_us)
+            if (t > now_us) return t;
+        return INT64_MAX;
+    }
+    // Whether t was told, and nothing later before it.
+    bool told_in_turn(int64_t t) const {
+        for (int64_t u : told) {
+            if (u == t) return true;
+            if (u > t) return false;
+        }
+        return false;
+    }
+};
+
+TEST(RealTimingWithHistory, WaitsAndPollsTellEachEventAtItsOwnMoment) {
+    StillClock clock;
+    SteadyLine line(clock);
+    RealTiming timing(clock);
+    Events events({300'000, 700'000, 1'500'000, 2'300'000});
+    timing.set_listener(&events);
+    timing.set_input(&line);
+    timing.wait_ms(1000);  // the station runs ahead of the wall clock
+    EXPECT_EQ(timing.now_us(), 1'000'000);
+    for (int64_t t : {300'000, 700'000, 1'000'000}) EXPECT_TRUE(events.told_in_turn(t)) << t;
+    // Polls on a steady line move the station with the wall clock, but stop
+    // at the event, the next whole second and the event after it.
+    timing.poll(false);
+    while (timing.now_us() < 2'500'000) timing.poll(false);
+    for (int64_t t : {1'500'000, 2'000'000, 2'300'000}) EXPECT_TRUE(events.told_in_turn(t)) << t;
 }
 
 }  // namespace
