@@ -133,10 +133,14 @@ TEST(SimCommands, TheQueuedLevelsAsAHistoryOnTheMonotonicClock) {
     };
     const Case cases[] = {
         {0, 0, INT64_MAX},  // nothing queued yet
-        {100000, 0, 100000},      {100000, 99999, 100000},     {100000, 100000, 122000},
-        {100000, 121999, 122000}, {100000, 122000, INT64_MAX},  // the second level is queued when
-                                                                // the first ends
-        {122000, 122000, 132500}, {122000, 132500, INT64_MAX},
+        {100000, 0, 100000},
+        {100000, 99999, 100000},
+        {100000, 100000, 122000},
+        {100000, 121999, 122000},
+        // The second level is queued only when the first ends.
+        {100000, 122000, INT64_MAX},
+        {122000, 122000, 132500},
+        {122000, 132500, INT64_MAX},
     };
     for (const Case& c : cases) {
         sim.line().time_passed(c.told_us);
