@@ -62,6 +62,20 @@ int16_t iport() {
     return prt;
 }
 
+int iport_count(int count, int16_t level) {
+    int found = 0;
+    while (count > 0) {
+        int step = delay_ms_steady(count);
+        if (step == 0) {
+            delay_ms(1);
+            step = 1;
+        }
+        if (iport() == level) found += step;
+        count -= step;
+    }
+    return found;
+}
+
 int16_t get_dcd() {
     return iport();
 }

@@ -35,6 +35,10 @@ void sbros_dtr_rts();  // 0: everything released
 // Reads the signal input of the selected port into prt and returns it: 1
 // at mark, 0 at space.
 int16_t iport();
+// Reads the signal input count times as iport does, each after a wait of
+// a millisecond, and returns how many readings were level. A stretch in
+// which the input is sure to stay as it is takes one wait and one reading.
+int iport_count(int count, int16_t level);
 // The carrier as the mailbox asks for it: the same reading as iport.
 int16_t get_dcd();
 // Selects port 0..3 from the port table (com_x, com_adr1, com_adr2); any

@@ -51,14 +51,9 @@ int receive_frame(void (*on_key)()) {
         if (rx_deadline != 0 && clock_time() >= rx_deadline) return -1;
     }
     const int n = 2 * skorost;
-    int ones = 0, zeros = 0;
-    for (int i = 0; i < n - 2; ++i) {
-        delay_ms(1);
-        if (iport())
-            ++ones;
-        else
-            ++zeros;
-    }
+    const int start_samples = n > 2 ? n - 2 : 0;
+    const int ones = iport_count(start_samples, 1);
+    const int zeros = start_samples - ones;
     if (ones > zeros) return -1;
     // From the last start sample (n - 2 ms) to the first sample of bit 1
     // (n + 1 ms).
@@ -66,11 +61,7 @@ int receive_frame(void (*on_key)()) {
     int code = 0;
     for (int bit = 0; bit < 5; ++bit) {
         if (bit > 0) delay_ms(1);
-        int for_one = 0;
-        for (int i = 0; i < n - 1; ++i) {
-            delay_ms(1);
-            if (iport() == rew_pr) ++for_one;
-        }
+        const int for_one = iport_count(n - 1, rew_pr);
         code = code * 2 + (for_one > (n - 1) - for_one ? 1 : 0);
     }
     // A frame across a break joins two moments that do not belong together.

@@ -40,6 +40,11 @@ class Hub : public TimeListener {
         Machine& m = the_machine;
         return m.world ? m.world->next_event(now_us) : INT64_MAX;
     }
+    // The terminal is drawn by wall time, so only the world's quiet counts.
+    int64_t quiet_until(int64_t now_us) override {
+        Machine& m = the_machine;
+        return m.world ? m.world->quiet_until(now_us) : now_us;
+    }
 
   private:
     // Kept out of time_passed, which virtual time calls every millisecond.

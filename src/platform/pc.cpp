@@ -229,6 +229,9 @@ void sound_off() {
 void delay_ms(int ms) {
     machine().timing->wait_ms(ms);
 }
+int delay_ms_steady(int ms) {
+    return machine().timing->wait_steady_ms(ms);
+}
 void sleep_s(int seconds) {
     machine().timing->wait_s(seconds);
 }

@@ -75,6 +75,10 @@ void modem_speed(int16_t half_bit_ms);
 void sound_on(unsigned hz);
 void sound_off();
 void delay_ms(int ms);
+// Waits up to ms milliseconds in one step while no input can change on the
+// way, and returns how many it waited (0 when the back end cannot tell); a
+// read after it gives what a read after each of them would have given.
+int delay_ms_steady(int ms);
 void sleep_s(int seconds);
 
 // Clock: calendar time in seconds since 1970 from the machine's system back

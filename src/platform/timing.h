@@ -31,6 +31,11 @@ class TimeListener {
     // The first moment after now_us at which an input or a scheduled command
     // can change; INT64_MAX for none.
     virtual int64_t next_event(int64_t now_us) = 0;
+    // The moment up to which (not including it) time passing changes nothing
+    // the listener does and next_event keeps its answer, as long as the
+    // station writes nothing to its port: until then time_passed need not be
+    // called. now_us (the default): no such promise.
+    virtual int64_t quiet_until(int64_t now_us) { return now_us; }
 };
 
 // What a poll that follows another poll with no wait between yields: while
@@ -70,6 +75,15 @@ class Timing {
     // Called just before an input is read. urgent: the signal input was last
     // seen at mark, so a start bit may begin at any moment.
     virtual void poll(bool urgent) = 0;
+    // As wait_ms, but only for as many whole milliseconds (up to ms) as the
+    // inputs are sure to stay as they are and the listener needs no telling;
+    // returns how many it waited. A read of an input after it gives what a
+    // read after each of those milliseconds would have given. The default
+    // cannot tell and waits nothing (0).
+    virtual int wait_steady_ms(int ms) {
+        (void)ms;
+        return 0;
+    }
     // The monotonic moment (ns) whose level the read of the signal input
     // that follows is to return, once the input's history holds it; -1:
     // the level now.

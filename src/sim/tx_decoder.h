@@ -7,6 +7,7 @@
 // signal handler may still finish a frame.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "line/alphabet.h"
@@ -31,6 +32,13 @@ class TxDecoder {
     // Station time has reached now with no change. Returns the character of
     // a frame completed before now, or -1.
     int advance(int64_t now) noexcept { return in_frame_ ? read_bits_before(now) : -1; }
+    // The first moment from which advance can give a character; INT64_MAX
+    // while no frame is under way. Before it advance changes nothing that
+    // a later call would not change the same way.
+    int64_t completes_from() const noexcept {
+        return in_frame_ ? frame_start_ + int64_t(std::llround(5.5 * frame_style_.bit_us)) + 1
+                         : INT64_MAX;
+    }
     // A shift code that the other end sent: a teleprinter prints what it
     // sends, so its register follows its own shifts as well as ours.
     void hear_shift(int code) noexcept { shift_ = code; }

@@ -8,13 +8,34 @@
 
 namespace platform {
 
+void VirtualTiming::tell() {
+    listener_->time_passed(now_);
+    quiet_ = listener_->quiet_until(now_);
+    quiet_of_ = listener_;
+    event_known_ = false;
+}
+
+int64_t VirtualTiming::next_event() {
+    if (!quiet(now_)) return listener_->next_event(now_);
+    if (!event_known_) event_ = listener_->next_event(now_), event_known_ = true;
+    return event_;
+}
+
 void VirtualTiming::advance_to(int64_t target) {
     while (now_ < target) {
-        int64_t step = target;
-        if (listener_) step = std::min(step, listener_->next_event(now_));
+        if (!listener_) {
+            now_ = target;
+            return;
+        }
+        // Every moment up to the target is quiet: telling it would do nothing.
+        if (quiet(target)) {
+            now_ = target;
+            return;
+        }
+        int64_t step = std::min(target, next_event());
         if (step <= now_) step = target;
         now_ = step;
-        if (listener_) listener_->time_passed(now_);
+        tell();
     }
 }
 
@@ -28,6 +49,18 @@ void VirtualTiming::wait_s(int s) {
     polled_last_ = false;
     run_ = 0;
     if (s > 0) advance_to(now_ + int64_t(s) * 1000000);
+}
+
+int VirtualTiming::wait_steady_ms(int ms) {
+    if (ms <= 0 || !quiet(now_)) return 0;
+    // As ms waits of a millisecond, each followed by a poll and a read, all
+    // inside the quiet: the polls tell nobody and the reads agree.
+    const int step = int(std::min<int64_t>(ms, (quiet_ - 1 - now_) / 1000));
+    if (step <= 0) return 0;
+    polled_last_ = false;
+    run_ = 0;
+    now_ += int64_t(step) * 1000;
+    return step;
 }
 
 void VirtualTiming::poll(bool urgent) {
@@ -50,15 +83,15 @@ void VirtualTiming::poll(bool urgent) {
         const int64_t next_second = (now_ / 1000000 + 1) * 1000000;
         if (next_second <= target) target = next_second, at_change = true;
         if (listener_) {
-            const int64_t event = listener_->next_event(now_) - (urgent ? 1 : 0);
+            const int64_t event = next_event() - (urgent ? 1 : 0);
             if (event <= target) target = event, at_change = true;
         }
         // Nothing can change sooner than a microsecond from now.
         advance_to(std::max(target, now_ + 1));
         run_ = at_change ? 0 : run_ + 1;
-    } else if (listener_) {
+    } else if (listener_ && !quiet(now_)) {
         // Commands due now (those at the very start of a run) come first.
-        listener_->time_passed(now_);
+        tell();
     }
     polled_last_ = true;
 }

@@ -2,9 +2,14 @@
 // and a run of polls moves it on in growing steps that stop at the next
 // moment an input or the clock can change, so a day of waiting runs in
 // seconds, every input edge is met exactly, and a poll that is not part of
-// a wait costs what it costs in real time. Owns the station time, the run
-// of polls and the speaker state.
+// a wait costs what it costs in real time. Between the moments the listener
+// names, where it promises that nothing changes, waits, polls and the
+// samples of a steady input only move station time on. Owns the station
+// time, the run of polls, the listener's promised quiet and the speaker
+// state.
 #pragma once
+
+#include <cstdint>
 
 #include "platform/timing.h"
 
@@ -24,6 +29,12 @@ class VirtualTiming : public Timing {
     // microsecond short of it when urgent) or the calendar clock's next
     // second; reaching one of those starts the run again. At least 1 us.
     void poll(bool urgent) override;
+    // Waits the whole milliseconds up to ms that end inside the listener's
+    // quiet, in which no input changes.
+    int wait_steady_ms(int ms) override;
+    // A write to the port may change what the listener does next: its quiet
+    // is asked again.
+    void written() override { quiet_ = INT64_MIN; }
     // The tone is only kept, for the tests to read back; nothing sounds.
     void tone(unsigned hz) override { tone_ = hz; }
     void tone_off() override { tone_ = 0; }
@@ -39,11 +50,24 @@ class VirtualTiming : public Timing {
     // Moves now_ to target in steps, stopping at each of the listener's next
     // events on the way and telling it the time after every step.
     void advance_to(int64_t target);
+    // Tells the listener the time now_ and asks it how long it stays quiet.
+    void tell();
+    // The listener's next event after now_, asked once while it is quiet.
+    int64_t next_event();
+    // Whether moment t lies in the quiet the present listener promised.
+    bool quiet(int64_t t) const { return t < quiet_ && listener_ == quiet_of_; }
 
     int64_t now_ = 0;           // station time in microseconds
     bool polled_last_ = false;  // the last call was a poll
     int run_ = 0;               // polls in a row since a wait or a change
     unsigned tone_ = 0;         // the tone set, 0 while off
+    // Up to here (not including it) the listener needs no telling and keeps
+    // its next event: waits and polls only move now_ on. The receiver's
+    // samples, a wait and a read every millisecond, cost next to nothing so.
+    int64_t quiet_ = INT64_MIN;
+    const TimeListener* quiet_of_ = nullptr;  // the listener that promised quiet_
+    int64_t event_ = 0;                       // the listener's next event, while quiet
+    bool event_known_ = false;                // event_ holds
 };
 
 }  // namespace platform

@@ -4,11 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
 
 #include "line/alphabet.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
+#include "platform/machine.h"
 #include "support/frames.h"
 #include "support/fresh_station.h"
 #include "support/sim_machine.h"
@@ -175,6 +180,49 @@ TEST_F(Receiver, AnOverlongWordIsCutAndNeverOverrunsItsBuffer) {
     start(frames(latin_text("DE ABCDEFGHIJKLMNOPQRSTUVWXYZ ")));
     receive(30);
     EXPECT_STREQ(buf_prom, "ABCDEFGHIJKLMNOPQR");
+}
+
+// The simulated line with its promises of quiet hidden: virtual time then
+// tells it every moment, and every sample is a wait and a reading of its own.
+struct NoQuiet : platform::TimeListener {
+    platform::TimeListener& line;
+    explicit NoQuiet(platform::TimeListener& line) : line(line) {}
+    void time_passed(int64_t now_us) override { line.time_passed(now_us); }
+    int64_t next_event(int64_t now_us) override { return line.next_event(now_us); }
+};
+
+TEST_F(Receiver, SamplesTakenInStretchesGiveWhatOneAMillisecondGives) {
+    // Random levels, many ending between milliseconds, at several speeds
+    // and both polarities: the codes and the moments of every frame match.
+    std::mt19937 random(15);
+    for (int run = 0; run < 6; ++run) {
+        std::string s = "carrier on\nat 0.1 level 1 1\n";
+        for (int i = 0; i < 400; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "level %d %.3f\n", int(random() % 2),
+                          0.5 + double(random() % 40000) / 1000);
+            s += line;
+        }
+        s += "at 1000 end\n";
+        const int16_t step = int16_t(5 + run % 7);
+        const int16_t polarity = int16_t(run % 2);
+        std::vector<std::pair<int, int64_t>> got[2];
+        for (int hidden = 0; hidden < 2; ++hidden) {
+            start(s);
+            NoQuiet no_quiet(sim->line());
+            platform::Machine& m = sim->m();
+            if (hidden) m.world = &no_quiet;
+            skorost = step;
+            rew_pr = polarity;
+            for (int frame = 0; frame < 30; ++frame) {
+                simw_nom = 99;
+                priem();
+                got[hidden].push_back({simw_nom, sim->timing().now_us()});
+            }
+            m.world = &sim->line();
+        }
+        EXPECT_EQ(got[0], got[1]) << "run " << run;
+    }
 }
 
 }  // namespace

@@ -116,4 +116,21 @@ TEST(TxDecoder, ACharacterCompletesAfterItsFifthBit) {
     EXPECT_EQ(d.advance(200000), -1);
 }
 
+TEST(TxDecoder, AFrameIsDecodedFromTheMomentItCompletes) {
+    // Virtual time skips the moments before this one: they must give nothing.
+    for (const double bit_us : {22000.0, 10000.0, 13333.3}) {
+        TxDecoder d;
+        d.listen({bit_us, false, false});
+        EXPECT_EQ(d.completes_from(), INT64_MAX);
+        d.change(1000, kSpace);  // a start element, then 10000
+        d.change(1000 + std::llround(bit_us), kMark);
+        d.change(1000 + std::llround(2 * bit_us), kSpace);
+        const int64_t from = d.completes_from();
+        EXPECT_EQ(from, 1000 + std::llround(5.5 * bit_us) + 1) << bit_us;
+        EXPECT_EQ(d.advance(from - 1), -1) << bit_us;
+        EXPECT_EQ(d.advance(from), int(abc_l1[16])) << bit_us;
+        EXPECT_EQ(d.completes_from(), INT64_MAX) << bit_us;
+    }
+}
+
 }  // namespace

@@ -67,6 +67,10 @@ constexpr int64_t kListenerSliceNs = 50 * kNsPerMs;
 // turn of about 6 ms).
 constexpr int64_t kUrgentYieldNs = kUrgentPollYieldUs * kNsPerUs;
 constexpr int64_t kQuietYieldNs = kQuietPollYieldUs * kNsPerUs;
+// Without a history, a long run of quiet polls (a station idle with no
+// carrier) sleeps longer each time, as virtual time steps longer, up to
+// kWaitSliceNs: after this many polls of the run, twice as long each.
+constexpr int kQuietPollsAsShort = 8;
 
 // With a history: a poll that waits for the input sleeps at most this long,
 // so that a typed key is seen within two slices (the station's loop polls
@@ -209,13 +213,27 @@ void RealTiming::poll(bool urgent) {
     if (!waited_since_poll_) {
         // The yield ends early where the listener has something to do, so
         // that a scenario's key or edge is met at its time, as in virtual
-        // time.
+        // time; so does a long one at the station's next whole second, when
+        // a loop that watches the calendar clock may go on.
         const int64_t now = sys_.now_ns();
-        sys_.sleep_until_ns(
-            std::min(now + (urgent ? kUrgentYieldNs : kQuietYieldNs), next_event_ns(now)));
+        int64_t yield = urgent ? kUrgentYieldNs : kQuietYieldNs;
+        if (!urgent && quiet_run_ >= kQuietPollsAsShort)
+            yield = std::min(yield << std::min(quiet_run_ - kQuietPollsAsShort + 1, 20),
+                             std::max(yield, kWaitSliceNs));
+        const int64_t since_start = now - start_ns_;
+        const int64_t next_second = start_ns_ + (since_start / kNsPerS + 1) * kNsPerS;
+        const int64_t event = next_event_ns(now);
+        int64_t until = now + yield;
+        bool at_change = false;
+        if (yield > kQuietYieldNs && next_second <= until) until = next_second, at_change = true;
+        if (event <= until) until = event, at_change = true;
+        sys_.sleep_until_ns(until);
+        quiet_run_ = urgent || at_change ? 0 : quiet_run_ + 1;
         // The caller is waiting for an input, not keeping time: the next wait
         // counts from the moment the input came.
         last_deadline_ns_ = kNoChain;
+    } else {
+        quiet_run_ = 0;
     }
     waited_since_poll_ = false;
     tell_listener();
@@ -223,10 +241,18 @@ void RealTiming::poll(bool urgent) {
 
 void RealTiming::wait_lazily(int64_t length_ns) {
     written();
-    station_ns_ += length_ns;
     waited_since_poll_ = true;
-    if (station_ns_ - sys_.now_ns() > kLeadNs) sleep_to(station_ns_ - kLeadNs);
-    tell_listener();
+    // The listener is told each of its events inside the wait at its own
+    // moment, as virtual time tells it: a scenario's command that falls in
+    // a wait of a second must not run at the wait's end.
+    const int64_t target = station_ns_ + length_ns;
+    for (;;) {
+        const int64_t event = next_event_ns(station_ns_);
+        station_ns_ = event > station_ns_ && event < target ? event : target;
+        if (station_ns_ - sys_.now_ns() > kLeadNs) sleep_to(station_ns_ - kLeadNs);
+        tell_listener();
+        if (station_ns_ == target) return;
+    }
 }
 
 void RealTiming::poll_history() {
@@ -241,6 +267,13 @@ void RealTiming::poll_history() {
     if (wall - station_ns_ > kDepthNs || !input_->keeps(station_ns_)) fell_behind(wall);
     int64_t limit = wall - input_->settle_ns();  // the history holds every change until here
     int64_t change = input_->next_change(station_ns_);
+    // No poll takes the station past the listener's next event or its next
+    // whole second, where a scenario's command or a loop that watches the
+    // calendar clock must run at its own moment, as in virtual time.
+    const int64_t before = station_ns_;
+    const int64_t since_start = station_ns_ - start_ns_;
+    const int64_t event =
+        std::min(next_event_ns(station_ns_), start_ns_ + (since_start / kNsPerS + 1) * kNsPerS);
     if (change <= station_ns_ + kPollStepNs) {
         // An edge is met at its moment, as a start bit must be.
         if (change > limit) sleep_to(change + input_->settle_ns());
@@ -257,7 +290,7 @@ void RealTiming::poll_history() {
     } else if (limit - station_ns_ > kPollStepNs) {
         station_ns_ = limit;
     } else {
-        const int64_t until = std::min(wall + kWaitSliceNs, next_event_ns(wall));
+        const int64_t until = std::min(wall + kWaitSliceNs, event);
         if (until > wall) input_->wait_change(station_ns_, until);
         wall = sys_.now_ns();
         limit = wall - input_->settle_ns();
@@ -267,6 +300,7 @@ void RealTiming::poll_history() {
         else
             station_ns_ = std::max(station_ns_, limit);
     }
+    if (station_ns_ > event && event > before) station_ns_ = event;
     tell_listener();
 }
 

@@ -5,7 +5,7 @@
 // station's own moment, which runs behind the wall clock while the station
 // only reads and meets it exactly at each write. It owns the chain of wait
 // deadlines, the station's moment, whether a wait came since the last poll,
-// the count of times the station fell behind its history, whether keying
+// the run of quiet polls, the count of times the station fell behind its history, whether keying
 // runs at real-time priority, and the speaker tone; the sound itself is the
 // speaker's (none until one is set).
 #pragma once
@@ -77,6 +77,8 @@ class RealTiming : public Timing {
     // process's memory; returns the line that says which way the station
     // keys.
     std::string use_realtime_priority();
+    // The monotonic moment (ns) of station time 0.
+    int64_t start_ns() const { return start_ns_; }
     // The times the station fell behind its history.
     int late_count() const { return late_count_; }
     // Each falling behind is a break, and so is a suspend of the computer
@@ -95,8 +97,9 @@ class RealTiming : public Timing {
     void wait_ms(int ms) override;
     void wait_s(int s) override;
     // Sleeps briefly when no wait came since the last poll (and the next wait
-    // then counts from now), but not past the listener's next event; tells
-    // the listener either way.
+    // then counts from now), but not past the listener's next event; a long
+    // run of quiet polls sleeps longer, up to 25 ms, but not past the
+    // station's next whole second either. Tells the listener either way.
     void poll(bool urgent) override;
     // With an input set, as set_input says; else -1.
     int64_t read_moment_ns() override;
@@ -166,6 +169,7 @@ class RealTiming : public Timing {
     int64_t last_deadline_ns_ = kNoChain;
     int64_t last_return_ns_ = 0;
     bool waited_since_poll_ = true;  // a wait came since the last poll
+    int quiet_run_ = 0;              // quiet polls in a row, without a history
     // Written from a signal handler by silence().
     std::atomic<unsigned> tone_hz_{0};
     static_assert(std::atomic<unsigned>::is_always_lock_free);

@@ -2,6 +2,10 @@
 // keep their total length, a wait after a pause counts from its call, the
 // first poll after a wait is free while a second one yields, and the listener
 // hears of waits and polls. Bounds are loose because test machines are noisy.
+// On a fake clock: a long run of quiet polls sleeps longer, but never past
+// the listener's next event or the station's next whole second; with an
+// input's history, a wait or a poll tells the listener each of its events
+// at the event's own moment.
 #include "platform/linux/real_timing.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -200,6 +205,105 @@ TEST_F(RealTimingListener, HearsOfALongWaitAlongTheWay) {
     timing.wait_ms(200);
     ASSERT_GE(recorder.calls.size(), 3u);
     EXPECT_LT(recorder.calls[0], start + 100000);
+}
+
+// A clock that stands still but for the sleeps, which it records.
+struct StillClock : platform::TimingSys {
+    int64_t now_ns() override { return t; }
+    void sleep_until_ns(int64_t until) override {
+        sleeps.push_back({t, until});
+        t = std::max(t, until);
+    }
+    int64_t t = 5'000'000'000;
+    std::vector<std::pair<int64_t, int64_t>> sleeps;  // from, until
+};
+
+struct OneEvent : platform::TimeListener {
+    int64_t at_us;
+    explicit OneEvent(int64_t at_us) : at_us(at_us) {}
+    void time_passed(int64_t) override {}
+    int64_t next_event(int64_t now_us) override { return now_us < at_us ? at_us : INT64_MAX; }
+};
+
+TEST(RealTimingPoll, ALongRunOfQuietPollsSleepsLongerButStopsAtEventsAndSeconds) {
+    constexpr int64_t kMs = 1'000'000, kS = 1'000'000'000;
+    StillClock clock;
+    const int64_t start = clock.t;
+    RealTiming timing(clock);
+    OneEvent event(2'500'000);
+    timing.set_listener(&event);
+    timing.poll(false);  // the first poll after construction is free
+    EXPECT_TRUE(clock.sleeps.empty());
+    while (clock.t < start + 4 * kS) timing.poll(false);
+    int64_t longest = 0;
+    bool met_event = false;
+    for (size_t i = 0; i < clock.sleeps.size(); ++i) {
+        const auto [from, until] = clock.sleeps[i];
+        longest = std::max(longest, until - from);
+        if (i < 8) {
+            EXPECT_EQ(until - from, platform::kQuietPollYieldUs * 1000) << i;
+        }
+        // A sleep may end at a second, never run past one.
+        EXPECT_EQ((from - start) / kS, (until - 1 - start) / kS) << i;
+        met_event |= until == start + 2500 * kMs;
+    }
+    EXPECT_EQ(longest, 25 * kMs);
+    EXPECT_TRUE(met_event);
+    EXPECT_LT(clock.sleeps.size(), 4 * 60u);  // against 1,333 polls of 3 ms
+    // An urgent poll yields its fraction of a millisecond again at once.
+    timing.poll(true);
+    EXPECT_EQ(clock.sleeps.back().second - clock.sleeps.back().first,
+              platform::kUrgentPollYieldUs * 1000);
+}
+
+// A line that never changes; waiting for a change lets the clock run on,
+// and wakes 7 ms late, as a busy machine does.
+struct SteadyLine : platform::InputHistory {
+    StillClock& clock;
+    explicit SteadyLine(StillClock& clock) : clock(clock) {}
+    int64_t next_change(int64_t) override { return INT64_MAX; }
+    void wait_change(int64_t, int64_t until_ns) override {
+        clock.t = std::max(clock.t, until_ns + 7'000'000);
+    }
+    int64_t settle_ns() override { return 0; }
+    bool keeps(int64_t) override { return true; }
+};
+
+// Events at the given station times; records every time it is told.
+struct Events : platform::TimeListener {
+    std::vector<int64_t> at_us, told;
+    explicit Events(std::vector<int64_t> at_us) : at_us(std::move(at_us)) {}
+    void time_passed(int64_t now_us) override { told.push_back(now_us); }
+    int64_t next_event(int64_t now_us) override {
+        for (int64_t t : at_us)
+            if (t > now_us) return t;
+        return INT64_MAX;
+    }
+    // Whether t was told, and nothing later before it.
+    bool told_in_turn(int64_t t) const {
+        for (int64_t u : told) {
+            if (u == t) return true;
+            if (u > t) return false;
+        }
+        return false;
+    }
+};
+
+TEST(RealTimingWithHistory, WaitsAndPollsTellEachEventAtItsOwnMoment) {
+    StillClock clock;
+    SteadyLine line(clock);
+    RealTiming timing(clock);
+    Events events({300'000, 700'000, 1'500'000, 2'300'000});
+    timing.set_listener(&events);
+    timing.set_input(&line);
+    timing.wait_ms(1000);  // the station runs ahead of the wall clock
+    EXPECT_EQ(timing.now_us(), 1'000'000);
+    for (int64_t t : {300'000, 700'000, 1'000'000}) EXPECT_TRUE(events.told_in_turn(t)) << t;
+    // Polls on a steady line move the station with the wall clock, but stop
+    // at the event, the next whole second and the event after it.
+    timing.poll(false);
+    while (timing.now_us() < 2'500'000) timing.poll(false);
+    for (int64_t t : {1'500'000, 2'000'000, 2'300'000}) EXPECT_TRUE(events.told_in_turn(t)) << t;
 }
 
 }  // namespace
