@@ -12,7 +12,11 @@
 //   threshold correction of RTTY demodulators), so that when one tone fades
 //   and the other does not, the bits do not all turn towards the strong one.
 //   The two levels follow a fade together at once, their difference more
-//   slowly, so that steady noise hardly moves the threshold.
+//   slowly, so that steady noise hardly moves the threshold. A data
+//   element's amplitudes are measured together with the phases of the
+//   frame's elements before it (phase_memory): a caller's phase runs on
+//   from element to element, so their sums, turned to where this element
+//   lies, take much of the noise out of its phase.
 // - Framing: a start edge scores the decision over the bit before it less
 //   that over the bit after it. After each frame the next start is sought
 //   from half-way into the shortest stop element (one element) on, so every
@@ -181,6 +185,7 @@ FskDemodulator::FskDemodulator(const FskParams& p)
       amp_s_(ring_size(rate_)),
       turned_m_(ring_size(rate_)),
       turned_s_(ring_size(rate_)),
+      afc_turn_(ring_size(rate_)),
       ring_mask_(ring_size(rate_) - 1) {
     // The band that must reach the correlators and the AFC bins unharmed;
     // whatever aliases into it from beyond rate_ - edge is filtered out.
@@ -241,9 +246,12 @@ void FskDemodulator::forget_caller() {
     period_ = bit_exact_;
     level_m_ = level_s_ = 0;
     typical_ = 1;
+    phases_.forget(
+        std::polar(1.0, 2 * kPi * (params_.space_hz - params_.mark_hz) * bit_exact_ / rate_));
 }
 
 void FskDemodulator::set_tones() {
+    afc_step_ = std::polar(1.0, -2 * kPi * afc_hz_ / rate_);
     mark_.step = std::polar(1.0, -2 * kPi * (params_.mark_hz - center_hz_ + afc_hz_) / rate_);
     space_.step = std::polar(1.0, -2 * kPi * (params_.space_hz - center_hz_ + afc_hz_) / rate_);
 }
@@ -288,9 +296,12 @@ void FskDemodulator::decimated(Complex z) {
     mark_.phasor *= mark_.step;
     space_.phasor *= space_.step;
     const uint64_t i = index_++;
+    afc_turn_[i & ring_mask_] = std::complex<float>(afc_phasor_);
+    afc_phasor_ *= afc_step_;
     if ((i & 255) == 0) {
         mark_.phasor /= std::abs(mark_.phasor);
         space_.phasor /= std::abs(space_.phasor);
+        afc_phasor_ /= std::abs(afc_phasor_);
     }
     amp_m_[i & ring_mask_] = float(std::abs(mark_.bit.push(um)));
     amp_s_[i & ring_mask_] = float(std::abs(space_.bit.push(us)));
@@ -307,7 +318,10 @@ void FskDemodulator::decimated(Complex z) {
 // while that is not known yet the amplitudes themselves.
 double FskDemodulator::decision(double end) const {
     const uint64_t k = uint64_t(std::llround(end)) & ring_mask_;
-    const double am = amp_m_[k], as = amp_s_[k];
+    return weigh(amp_m_[k], amp_s_[k]);
+}
+
+double FskDemodulator::weigh(double am, double as) const {
     const double scale = std::max(am + as, 0.5 * (level_m_ + level_s_));
     if (!(scale > 0)) return 0;
     return ((am - 0.5 * level_m_) - (as - 0.5 * level_s_)) / scale;
@@ -337,6 +351,12 @@ FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint6
     Complex sum = 0;
     for (uint64_t k = from; k <= to; ++k) sum += Complex(turned[k & ring_mask_]);
     return sum;
+}
+
+FskDemodulator::Complex FskDemodulator::nominal_sum(bool mark, uint64_t end) const {
+    const auto n = uint64_t(bit_len_);
+    return tone_sum(mark, end - n + 1, end) *
+           std::conj(Complex(afc_turn_[(end - (n - 1) / 2) & ring_mask_]));
 }
 
 // Where the change of tone near `edge` really lies (sign +1 from mark to
@@ -421,13 +441,20 @@ void FskDemodulator::frame_step(uint64_t i) {
             const auto e = uint64_t(std::llround(start_end));
             last_sum_ = tone_sum(false, e - uint64_t(bit_len_) + 1, e);
             learn_level(false, start_end);
+            phases_.begin(nominal_sum(true, uint64_t(std::llround(start_))), nominal_sum(false, e));
         }
-        const double x = decision(end);
+        const auto e = uint64_t(std::llround(end));
+        const Complex nominal_m = nominal_sum(true, e), nominal_s = nominal_sum(false, e);
+        double am = 0, as = 0;
+        phases_.amplitudes(nominal_m, nominal_s, &am, &as);
+        const double x = weigh(am, as);
         const int mark = x > 0;
         bits_[bit_] = mark;
         learn_level(mark, end);
-        typical_ += kTypicalGain * (std::abs(x) - typical_);
-        const auto e = uint64_t(std::llround(end));
+        // The usual size is that of the plain decisions, which the framing
+        // weighs against it.
+        typical_ += kTypicalGain * (std::abs(decision(end)) - typical_);
+        phases_.judged(mark, mark ? nominal_m : nominal_s);
         const Complex sum = tone_sum(mark, e - uint64_t(bit_len_) + 1, e);
         if (mark == bits_[bit_ - 1]) fine_acc_ += sum * std::conj(last_sum_);
         last_sum_ = sum;

@@ -22,6 +22,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "modem/phase_memory.h"
+
 namespace platform {
 
 // The tones and speed to listen for. A sample rate outside 4 to 400 kHz is
@@ -105,6 +107,8 @@ class FskDemodulator {
     // tone's amplitude is weighed against its own usual level, so that one
     // tone fading does not turn the decisions towards the other.
     double decision(double end) const;
+    // The same from the two tones' amplitudes am and as over the bit.
+    double weigh(double am, double as) const;
     // Moves the usual level of the judged tone (mark or not) towards the
     // amplitude it had over the bit ending at `end`, the other one a little
     // towards it; the difference between the two levels moves more slowly
@@ -140,6 +144,9 @@ class FskDemodulator {
     // The sum of the samples from..to (decimated, inclusive) turned down by
     // the mark or the space tone.
     Complex tone_sum(bool mark, uint64_t from, uint64_t to) const;
+    // The same over the bit ending at decimated sample end, with the AFC's
+    // turn taken out as of the middle of the bit.
+    Complex nominal_sum(bool mark, uint64_t end) const;
 
     FskParams params_;  // the tones, rate and speed listened for
     double center_hz_;  // midway between the tones: the front end turns it down to 0 Hz
@@ -158,15 +165,17 @@ class FskDemodulator {
     int group_delay_;                     // the low-pass filter's delay, in input samples
 
     // Correlators and the history of their outputs, one entry a decimated sample.
-    Tone mark_, space_;         // the two correlators
-    std::vector<float> amp_m_;  // the mark tone's amplitude over the bit ending there
-    std::vector<float> amp_s_;  // the space tone's
+    Tone mark_, space_;                      // the two correlators
+    Complex afc_phasor_ = 1, afc_step_ = 1;  // the AFC's share of the correlators' oscillators
+    std::vector<float> amp_m_;               // the mark tone's amplitude over the bit ending there
+    std::vector<float> amp_s_;               // the space tone's
     std::vector<std::complex<float>> turned_m_;  // the sample turned down by each tone
     std::vector<std::complex<float>> turned_s_;
-    uint64_t ring_mask_;    // the histories' size less 1 (a power of two)
-    uint64_t index_ = 0;    // decimated samples seen
-    int bit_len_ = 1;       // samples of one bit, rounded, for the sums
-    double bit_exact_ = 1;  // samples of one bit, not rounded
+    std::vector<std::complex<float>> afc_turn_;  // how far the AFC has turned both tones there
+    uint64_t ring_mask_;                         // the histories' size less 1 (a power of two)
+    uint64_t index_ = 0;                         // decimated samples seen
+    int bit_len_ = 1;                            // samples of one bit, rounded, for the sums
+    double bit_exact_ = 1;                       // samples of one bit, not rounded
 
     // Framing.
     bool in_frame_ = false;       // the data elements of a frame are being judged
@@ -191,6 +200,7 @@ class FskDemodulator {
     double level_s_ = 0;          // of a space element
     double typical_ = 1;          // the usual size of a decision, 1 on a clean signal
     int pending_edge_ = -1;       // the boundary whose timing waits to be measured
+    PhaseMemory phases_;          // the tones' phases over the frame, for judging its elements
     int64_t delay_ = 0;           // the fixed delay from input to output, in input samples
 
     // Output.
