@@ -81,6 +81,7 @@ constexpr double kRunScore = 0.5;      // the least score of a start there again
 constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
 constexpr double kTypicalGain = 0.05;  // a judged element's share in the usual size of a decision
+constexpr double kClearAlone = 0.6;    // a decision on one element alone this clear stands
 
 // AFC and squelch.
 constexpr double kAfcRange = 60;     // Hz either way
@@ -446,14 +447,16 @@ void FskDemodulator::frame_step(uint64_t i) {
         const auto e = uint64_t(std::llround(end));
         const Complex nominal_m = nominal_sum(true, e), nominal_s = nominal_sum(false, e);
         double am = 0, as = 0;
-        phases_.amplitudes(nominal_m, nominal_s, &am, &as);
-        const double x = weigh(am, as);
+        phases_.amplitudes(nominal_m, nominal_s, 0.5 * (level_m_ + level_s_), &am, &as);
+        // A plain decision that is clear on its own stands.
+        const double plain = decision(end);
+        const double x = std::abs(plain) >= kClearAlone ? plain : weigh(am, as);
         const int mark = x > 0;
         bits_[bit_] = mark;
         learn_level(mark, end);
         // The usual size is that of the plain decisions, which the framing
         // weighs against it.
-        typical_ += kTypicalGain * (std::abs(decision(end)) - typical_);
+        typical_ += kTypicalGain * (std::abs(plain) - typical_);
         phases_.judged(mark, mark ? nominal_m : nominal_s);
         const Complex sum = tone_sum(mark, e - uint64_t(bit_len_) + 1, e);
         if (mark == bits_[bit_ - 1]) fine_acc_ += sum * std::conj(last_sum_);

@@ -8,20 +8,29 @@
 namespace platform {
 namespace {
 
-constexpr double kKeep = 0.6;       // an element's reference share in the next one's
-constexpr double kFade = 0.9;       // an observed turn's share left after the next
-constexpr double kPrior = 0.25;     // the weight of the expected turn against one observed
-constexpr double kEnough = 3;       // observations before the turns can be trusted fully
+constexpr double kKeep = 0.6;        // an element's reference share in the next one's
+constexpr double kFade = 0.9;        // an observed turn's share left after the next
+constexpr double kExpected = 1e-30;  // the weight of the expected turn: none against one observed
+constexpr double kEnough = 3;        // observations before the turns can be trusted fully
+constexpr double kFaded = 0.3;      // an element's amplitude against the usual: judged alone below,
+constexpr double kFading = 0.3;     // and with the references fully above this much more
 constexpr double kNoTrust = 0.4;    // the turns' agreement at which the references count nothing,
 constexpr double kFullTrust = 0.7;  // and at which they count fully
 
 }  // namespace
 
+void PhaseMemory::Turn::expect(Complex turn) {
+    sum = kExpected * turn;
+    weight = kExpected;
+    count = 0;
+}
+
 void PhaseMemory::Turn::learn(Complex observed) {
     const double size = std::abs(observed);
     if (!(size > 0) || !std::isfinite(size)) return;
-    sum = kFade * sum + observed / size;
-    weight = kFade * weight + 1;
+    sum = kFade * sum + observed;
+    weight = kFade * weight + size;
+    count = kFade * count + 1;
 }
 
 PhaseMemory::Complex PhaseMemory::Turn::unit() const {
@@ -30,29 +39,33 @@ PhaseMemory::Complex PhaseMemory::Turn::unit() const {
 }
 
 double PhaseMemory::Turn::agreement() const {
-    return std::abs(sum) / std::max(weight, kEnough);
+    return weight > 0 ? std::abs(sum) / weight * std::min(1.0, count / kEnough) : 0;
 }
 
 void PhaseMemory::forget(Complex turn) {
-    drift_ = {kPrior, kPrior};
-    across_m_ = {kPrior * turn, kPrior};
-    across_s_ = {kPrior * std::conj(turn), kPrior};
+    drift_.expect(1);
+    across_m_.expect(turn);
+    across_s_.expect(std::conj(turn));
     begin(0, 0);
 }
 
 void PhaseMemory::begin(Complex mark_before, Complex start_space) {
     ref_m_ = ref_s_ = 0;
     last_ = before_last_ = -1;
-    judged(true, mark_before);
-    judged(false, start_space);
+    step(true, mark_before);
+    step(false, start_space);
 }
 
-void PhaseMemory::amplitudes(Complex sm, Complex ss, double* am, double* as) const {
-    *am = std::abs(trust_ * ref_m_ + sm) - trust_ * std::abs(ref_m_);
-    *as = std::abs(trust_ * ref_s_ + ss) - trust_ * std::abs(ref_s_);
+void PhaseMemory::amplitudes(Complex sm, Complex ss, double usual, double* am, double* as) const {
+    // In a fade the phase turns fastest where the signal is weakest: an
+    // element well below the usual level is judged more and more alone.
+    const double below = usual > 0 ? std::max(std::abs(sm), std::abs(ss)) / usual : 1;
+    const double weight = trust_ * std::clamp((below - kFaded) / kFading, 0.0, 1.0);
+    *am = std::abs(weight * ref_m_ + sm) - weight * std::abs(ref_m_);
+    *as = std::abs(weight * ref_s_ + ss) - weight * std::abs(ref_s_);
 }
 
-void PhaseMemory::judged(bool mark, Complex sum) {
+void PhaseMemory::step(bool mark, Complex sum) {
     const int tone = mark ? 1 : 0;
     // The turns, from this element against the last like it when that was
     // the last but one or the last.

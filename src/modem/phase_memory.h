@@ -38,25 +38,34 @@ class PhaseMemory {
     // their sums sm and ss there, each measured together with its
     // reference: for a tone that is there, about its plain amplitude but
     // with the noise of several elements averaged out of its phase; for
-    // a tone that is not, about 0.
-    void amplitudes(Complex sm, Complex ss, double* am, double* as) const;
+    // a tone that is not, about 0. usual is the usual amplitude of a tone
+    // that is there (0: not known).
+    void amplitudes(Complex sm, Complex ss, double usual, double* am, double* as) const;
     // The next element was judged mark or not; sum is the judged tone's sum
     // over it. Moves both references on to the element after it.
-    void judged(bool mark, Complex sum);
+    void judged(bool mark, Complex sum) { step(mark, sum); }
 
   private:
-    // A turn learnt from observations: their sum, each of unit size, fading
-    // out; and how much of them agree.
+    // A turn learnt from observations: their sum, each weighed by its size
+    // (a product of two sums: the weak elements of a fade count little),
+    // fading out; how many there were; and how much of them agree.
     struct Turn {
-        Complex sum = 1;
-        double weight = 1;
+        Complex sum = 0;
+        double weight = 0;  // the sum of their sizes
+        double count = 0;
+        // Starts afresh, expecting `turn` until the first observation.
+        void expect(Complex turn);
         void learn(Complex observed);
         Complex unit() const;
-        double agreement() const;  // 0 no steady turn .. 1 every one alike
+        double agreement() const;  // 0 no steady turn, or too few yet, .. 1 every one alike
     };
 
-    Complex ref_m_ = 0,
-            ref_s_ = 0;  // each tone's reference at the next element, as if it were that tone
+    // Takes the judged tone's sum over the next element into its reference
+    // and the turns, and moves both references on.
+    void step(bool mark, Complex sum);
+
+    // Each tone's reference at the next element, as if it were that tone.
+    Complex ref_m_ = 0, ref_s_ = 0;
     // A tone's turn from one element to the next like it (the caller off
     // the nominal tones), and over two elements with one of the other tone
     // between them.
