@@ -392,6 +392,14 @@ void FskDemodulator::start_frame(double start) {
     last_start_ = start;
 }
 
+void FskDemodulator::expect_start(double at) {
+    predicted_ = true;
+    predicted_at_ = at;
+    earliest_ = std::max(earliest_, at - kBeforeRun * period_);
+    window_end_ = at + kAfterRun * period_;
+    tracking_ = false;
+}
+
 void FskDemodulator::frame_step(uint64_t i) {
     const double now = double(i);
     // An edge between two judged elements, once the bit after it is in: its
@@ -460,13 +468,7 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (decision(end) > -pause * typical_) {
             push_event(start_ + 6 * period_, 1);
             earliest_ = start_ + (6 + kFirstStop) * period_;
-            if (run_len_ > 0) {
-                predicted_ = true;
-                predicted_at_ = start_ + run_len_;
-                earliest_ = std::max(earliest_, predicted_at_ - kBeforeRun * period_);
-                window_end_ = predicted_at_ + kAfterRun * period_;
-                tracking_ = false;
-            }
+            if (run_len_ > 0) expect_start(start_ + run_len_);
         } else {
             holding_space_ = true;
         }
@@ -498,9 +500,7 @@ void FskDemodulator::frame_step(uint64_t i) {
         }
         if (double(at) < window_end_) return;
         predicted_ = tracking_ = false;
-        if (quiet_blocks_ >= kGapBlocks) {
-            earliest_ = window_end_;
-        } else if (best_score_ >= kRunScore * typical_) {
+        if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_) {
             // Near the prediction the edge is measured around the
             // prediction, and the two are blended.
             const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
@@ -513,6 +513,11 @@ void FskDemodulator::frame_step(uint64_t i) {
             // No edge, but no clear mark either: the caller goes on through
             // a fade, and the run keeps the frame where it was.
             start_frame(predicted_at_);
+        } else if (quiet_blocks_ > 0) {
+            // The caller is lost in a fade: the run's timing is kept, and
+            // the next start is looked for where it will come, not at the
+            // first edge the noise or the caller's data make.
+            expect_start(predicted_at_ + run_len_);
         } else {
             earliest_ = window_end_;
         }

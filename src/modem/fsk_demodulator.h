@@ -98,6 +98,9 @@ class FskDemodulator {
     // The framing at decimated sample i: judges an element whose bit has
     // ended, refines the frame's timing at an edge, looks for a start.
     void frame_step(uint64_t i);
+    // The run puts the next start at decimated sample `at`: the search looks
+    // for it near there first.
+    void expect_start(double at);
     // A frame begins at decimated sample start: its start element is queued.
     void start_frame(double start);
     // The element decision over the bit ending at decimated sample `end`:
