@@ -57,22 +57,23 @@ constexpr double kStopbandDb = 60;
 // Framing and timing, in bits.
 constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
 constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
-constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken into the caller's bit
-constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
-constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
-constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
-constexpr double kRunBreak = 0.9;      // in a run, a stop element this far below 0 is a break
-constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
-constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
-constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
-constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
-constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
-constexpr double kApartGain = 0.3;     // a judged element's share in the levels' difference
-constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
-constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
-constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
-constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
-constexpr double kAfterRun = 0.2;      // and after it
+constexpr double kPeriodGain = 0.05;    // of each edge's error per bit, taken into the caller's bit
+constexpr double kNoisyTypical = 0.5;   // the usual decision size below which edges teach nothing
+constexpr double kPeriodRange = 0.08;   // the most the caller's bit may differ from nominal
+constexpr double kPauseMark = 0.5;      // a decision this far below 0 is a clear space
+constexpr double kRunBreak = 0.9;       // in a run, a stop element this far below 0 is a break
+constexpr double kStartScore = 1.0;     // a start edge's score (mark before, space after), at least
+constexpr double kTrackBits = 0.5;      // how far past that the search seeks the edge's best place
+constexpr double kFirstStop = 0.5;      // the start edge is sought from this far into the stop
+constexpr double kLevelGain = 0.7;      // a judged element's share in its tone's usual level
+constexpr double kLevelPull = 0.5;      // and the other tone's pull towards that level
+constexpr double kApartGain = 0.3;      // a judged element's share in the levels' difference
+constexpr double kShortestRun = 6.6;    // bits from start to start in a run: one stop element,
+constexpr double kLongestRun = 9.5;     // and with the caller fast, up to 2 stop and a pause
+constexpr double kLongestNewRun = 8.3;  // bits from start to start that may begin a run: 2 stop
+constexpr double kRunGain = 0.25;       // a frame's share in the run's frame length
+constexpr double kBeforeRun = 0.4;      // bits before the predicted start the search may place it
+constexpr double kAfterRun = 0.2;       // and after it
 constexpr double kRunScore = 0.5;      // the least score of a start there against a decision's size
 constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
@@ -238,6 +239,7 @@ void FskDemodulator::reset_framing() {
 
 void FskDemodulator::forget_caller() {
     run_len_ = 0;
+    misfit_ = 0;
     period_ = bit_exact_;
     level_m_ = level_s_ = 0;
     typical_ = 1;
@@ -376,7 +378,7 @@ void FskDemodulator::push_event(double start, uint8_t level) {
     ++q_tail_;
 }
 
-void FskDemodulator::start_frame(double start) {
+void FskDemodulator::start_frame(double start, bool measured) {
     start_ = start;
     in_frame_ = true;
     bit_ = 1;
@@ -385,11 +387,24 @@ void FskDemodulator::start_frame(double start) {
     fine_acc_ = 0;
     push_event(start_, 0);
     // In a continuous run every frame is as long as the last: the caller's
-    // own stop length, whatever that is.
+    // own stop length, whatever that is. A frame that does not fit the run
+    // (one found on a data edge after a fade) teaches it nothing; only two
+    // in a row that agree with each other make a run.
     const double run = start - last_start_;
-    if (run > kShortestRun * period_ && run < kLongestRun * period_)
-        run_len_ = run_len_ > 0 ? run_len_ + kRunGain * (run - run_len_) : run;
     last_start_ = start;
+    if (!measured) return;
+    if (run > kShortestRun * period_ && run < kLongestRun * period_) {
+        auto alike = [&](double a, double b) { return std::abs(a - b) < kRunReach * period_; };
+        if (run_len_ > 0 && alike(run, run_len_)) {
+            run_len_ += kRunGain * (run - run_len_);
+            misfit_ = 0;
+        } else if (run < kLongestNewRun * period_ && misfit_ > 0 && alike(run, misfit_)) {
+            run_len_ = run;
+            misfit_ = 0;
+        } else {
+            misfit_ = run;
+        }
+    }
 }
 
 void FskDemodulator::expect_start(double at) {
@@ -507,12 +522,13 @@ void FskDemodulator::frame_step(uint64_t i) {
             const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
-                            : edge);
+                            : edge,
+                        true);
         } else if (quiet_blocks_ == 0 &&
                    decision(predicted_at_ + period_) < kPauseMark * typical_) {
             // No edge, but no clear mark either: the caller goes on through
             // a fade, and the run keeps the frame where it was.
-            start_frame(predicted_at_);
+            start_frame(predicted_at_, false);
         } else if (quiet_blocks_ > 0) {
             // The caller is lost in a fade: the run's timing is kept, and
             // the next start is looked for where it will come, not at the
@@ -546,7 +562,7 @@ void FskDemodulator::frame_step(uint64_t i) {
     // Noise in a long mark may score as an edge; a start element is a
     // clear space.
     if (decision(double(best_at_ + uint64_t(bit_len_))) < -kPauseMark * typical_)
-        start_frame(refine_edge(double(best_at_), 1));
+        start_frame(refine_edge(double(best_at_), 1), true);
 }
 
 void FskDemodulator::afc_step(Complex z) {
