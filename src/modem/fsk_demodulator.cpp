@@ -524,10 +524,11 @@ void FskDemodulator::frame_step(uint64_t i) {
                             ? edge + kRunWeight * (predicted_at_ - edge)
                             : edge,
                         true);
-        } else if (quiet_blocks_ == 0 &&
+        } else if (quiet_blocks_ < kGapBlocks &&
                    decision(predicted_at_ + period_) < kPauseMark * typical_) {
-            // No edge, but no clear mark either: the caller goes on through
-            // a fade, and the run keeps the frame where it was.
+            // No edge, but no clear mark either: the caller goes on into a
+            // fade (where the tones' usual levels lag behind and the edge
+            // scores low), and the run keeps the frame where it was.
             start_frame(predicted_at_, false);
         } else if (quiet_blocks_ > 0) {
             // The caller is lost in a fade: the run's timing is kept, and
