@@ -357,11 +357,19 @@ double FskDemodulator::refine_edge(double edge, int sign) const {
     const Complex after = std::conj(tone_sum(!before_mark, e + 1, e + n));
     const auto& tb = before_mark ? turned_m_ : turned_s_;
     const auto& ta = before_mark ? turned_s_ : turned_m_;
+    // Each sample's vote is the log-likelihood ratio of the two tones, each
+    // with its own energy (from its usual level, steadier than one bit's
+    // sum): without it, when one tone has faded and the other has not, the
+    // strong tone's ripple in the other's correlator outvotes the faded one
+    // and the edge wanders by a tenth of a bit or more.
+    const double level_b = before_mark ? level_m_ : level_s_;
+    const double level_a = before_mark ? level_s_ : level_m_;
+    const double energy = (level_b * level_b - level_a * level_a) / double(n);
     double run = 0, best = 0;
     uint64_t best_at = e - reach - 1;
     for (uint64_t k = e - reach; k <= e + reach; ++k) {
-        run += (Complex(tb[k & ring_mask_]) * before).real() -
-               (Complex(ta[k & ring_mask_]) * after).real();
+        run += 2 * (Complex(tb[k & ring_mask_]) * before).real() -
+               2 * (Complex(ta[k & ring_mask_]) * after).real() - energy;
         if (run > best) {
             best = run;
             best_at = k;
