@@ -100,8 +100,13 @@ class FskDemodulator {
     // The framing at decimated sample i: judges an element whose bit has
     // ended, refines the frame's timing at an edge, looks for a start.
     void frame_step(uint64_t i);
-    // A frame begins at decimated sample start: its start element is queued.
-    void start_frame(double start);
+    // The run puts the next start at decimated sample `at`: the search looks
+    // for it near there first.
+    void expect_start(double at);
+    // A frame begins at decimated sample start (measured: found on its
+    // start edge, not only placed where the run puts it): its start element
+    // is queued.
+    void start_frame(double start, bool measured);
     // The element decision over the bit ending at decimated sample `end`:
     // above 0 mark, below 0 space, about +-1 for a clean element; each
     // tone's amplitude is weighed against its own usual level, so that one
@@ -192,6 +197,7 @@ class FskDemodulator {
     uint64_t track_end_ = 0;      // the last place the search looks at
     double last_start_ = 0;       // the last frame's start
     double run_len_ = 0;          // from start to start in the caller's run, 0 while unknown
+    double misfit_ = 0;           // the last frame's start to start, when it did not fit the run
     bool predicted_ = false;      // the search looks near where the run puts the next start
     double predicted_at_ = 0;     // that place
     double window_end_ = 0;       // and the last place it looks at there
