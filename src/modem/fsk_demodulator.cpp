@@ -83,6 +83,9 @@ constexpr double kRunReach = 0.3;      // bits within which the edge measured an
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
 constexpr double kTypicalGain = 0.05;  // a judged element's share in the usual size of a decision
 constexpr double kClearAlone = 0.6;    // a decision on one element alone this clear stands
+constexpr double kClearTypical =
+    0.78;  // the usual decision size from which elements are judged alone
+constexpr double kNeedTypical = 0.65;  // and up to which with the frame's phases fully
 
 // AFC and squelch.
 constexpr double kAfcRange = 60;     // Hz either way
@@ -478,7 +481,10 @@ void FskDemodulator::frame_step(uint64_t i) {
         const auto e = uint64_t(std::llround(end));
         const Complex nominal_m = nominal_sum(true, e), nominal_s = nominal_sum(false, e);
         double am = 0, as = 0;
-        phases_.amplitudes(nominal_m, nominal_s, 0.5 * (level_m_ + level_s_), &am, &as);
+        // On a clear line each element is judged alone: there the phase, which
+        // a fade turns, would only mislead.
+        const double need = (kClearTypical - typical_) / (kClearTypical - kNeedTypical);
+        phases_.amplitudes(nominal_m, nominal_s, 0.5 * (level_m_ + level_s_), need, &am, &as);
         // A plain decision that is clear on its own stands.
         const double plain = decision(end);
         const double x = std::abs(plain) >= kClearAlone ? plain : weigh(am, as);

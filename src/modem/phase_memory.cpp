@@ -56,11 +56,13 @@ void PhaseMemory::begin(Complex mark_before, Complex start_space) {
     step(false, start_space);
 }
 
-void PhaseMemory::amplitudes(Complex sm, Complex ss, double usual, double* am, double* as) const {
+void PhaseMemory::amplitudes(Complex sm, Complex ss, double usual, double need, double* am,
+                             double* as) const {
     // In a fade the phase turns fastest where the signal is weakest: an
     // element well below the usual level is judged more and more alone.
     const double below = usual > 0 ? std::max(std::abs(sm), std::abs(ss)) / usual : 1;
-    const double weight = trust_ * std::clamp((below - kFaded) / kFading, 0.0, 1.0);
+    const double weight =
+        trust_ * std::clamp(need, 0.0, 1.0) * std::clamp((below - kFaded) / kFading, 0.0, 1.0);
     *am = std::abs(weight * ref_m_ + sm) - weight * std::abs(ref_m_);
     *as = std::abs(weight * ref_s_ + ss) - weight * std::abs(ref_s_);
 }

@@ -39,8 +39,10 @@ class PhaseMemory {
     // reference: for a tone that is there, about its plain amplitude but
     // with the noise of several elements averaged out of its phase; for
     // a tone that is not, about 0. usual is the usual amplitude of a tone
-    // that is there (0: not known).
-    void amplitudes(Complex sm, Complex ss, double usual, double* am, double* as) const;
+    // that is there (0: not known); need, 0 to 1, how much the line's noise
+    // calls for the references (0: each element judged alone).
+    void amplitudes(Complex sm, Complex ss, double usual, double need, double* am,
+                    double* as) const;
     // The next element was judged mark or not; sum is the judged tone's sum
     // over it. Moves both references on to the element after it.
     void judged(bool mark, Complex sum) { step(mark, sum); }

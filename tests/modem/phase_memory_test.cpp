@@ -65,7 +65,7 @@ void count_errors(const Caller& c, int frames, int* plain, int* helped) {
             const bool mark = bit(random);
             element(mark, &sm, &ss);
             double am = 0, as = 0;
-            memory.amplitudes(sm, ss, 1, &am, &as);
+            memory.amplitudes(sm, ss, 1, 1, &am, &as);
             *plain += (std::abs(sm) > std::abs(ss)) != mark;
             *helped += (am > as) != mark;
             memory.judged(am > as, am > as ? sm : ss);
