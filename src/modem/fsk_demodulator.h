@@ -4,7 +4,8 @@
 // The demodulator does more than tell the tones apart: it finds each
 // character's start element, whatever stop length the caller sends, judges
 // every element over exactly its own bit time (at the caller's own speed,
-// and against the levels of mark and space each) and sends out a clean,
+// against the levels of mark and space each and, on a noisy line, together
+// with the phases of the frame's elements before it) and sends out a clean,
 // regenerated copy of the character a fixed time later, so that the
 // station's receiver, which only sees the hard level, gets the full benefit
 // of a filter matched to the bit. It owns the front end (band filter and

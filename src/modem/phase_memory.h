@@ -1,7 +1,8 @@
 // What the phases of a frame's elements judged so far say about the next:
 // a caller's AFSK or FSK is phase continuous, so each tone's phase in the
 // next element follows from its phase in the elements before, the turn it
-// makes while the other tone is sent and the small drift the AFC leaves.
+// makes while the other tone is sent and the caller's offset from the
+// nominal tones.
 // The tone's sums over those elements, turned to where the next element
 // lies, are a reference that the next element's sum is judged against
 // (the judgement over several elements at once), which gains about a
