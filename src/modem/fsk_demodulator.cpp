@@ -12,7 +12,11 @@
 //   threshold correction of RTTY demodulators), so that when one tone fades
 //   and the other does not, the bits do not all turn towards the strong one.
 //   The two levels follow a fade together at once, their difference more
-//   slowly, so that steady noise hardly moves the threshold.
+//   slowly, so that steady noise hardly moves the threshold. A data
+//   element's amplitudes are measured together with the phases of the
+//   frame's elements before it (phase_memory): a caller's phase runs on
+//   from element to element, so their sums, turned to where this element
+//   lies, take much of the noise out of its phase.
 // - Framing: a start edge scores the decision over the bit before it less
 //   that over the bit after it. After each frame the next start is sought
 //   from half-way into the shortest stop element (one element) on, so every
@@ -57,26 +61,31 @@ constexpr double kStopbandDb = 60;
 // Framing and timing, in bits.
 constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
 constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
-constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken into the caller's bit
-constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
-constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
-constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
-constexpr double kRunBreak = 0.9;      // in a run, a stop element this far below 0 is a break
-constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
-constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
-constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
-constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
-constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
-constexpr double kApartGain = 0.3;     // a judged element's share in the levels' difference
-constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
-constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
-constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
-constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
-constexpr double kAfterRun = 0.2;      // and after it
+constexpr double kPeriodGain = 0.05;    // of each edge's error per bit, taken into the caller's bit
+constexpr double kNoisyTypical = 0.5;   // the usual decision size below which edges teach nothing
+constexpr double kPeriodRange = 0.08;   // the most the caller's bit may differ from nominal
+constexpr double kPauseMark = 0.5;      // a decision this far below 0 is a clear space
+constexpr double kRunBreak = 0.9;       // in a run, a stop element this far below 0 is a break
+constexpr double kStartScore = 1.0;     // a start edge's score (mark before, space after), at least
+constexpr double kTrackBits = 0.5;      // how far past that the search seeks the edge's best place
+constexpr double kFirstStop = 0.5;      // the start edge is sought from this far into the stop
+constexpr double kLevelGain = 0.7;      // a judged element's share in its tone's usual level
+constexpr double kLevelPull = 0.5;      // and the other tone's pull towards that level
+constexpr double kApartGain = 0.3;      // a judged element's share in the levels' difference
+constexpr double kShortestRun = 6.6;    // bits from start to start in a run: one stop element,
+constexpr double kLongestRun = 9.5;     // and with the caller fast, up to 2 stop and a pause
+constexpr double kLongestNewRun = 8.3;  // bits from start to start that may begin a run: 2 stop
+constexpr double kRunGain = 0.25;       // a frame's share in the run's frame length
+constexpr double kBeforeRun = 0.4;      // bits before the predicted start the search may place it
+constexpr double kAfterRun = 0.2;       // and after it
 constexpr double kRunScore = 0.5;      // the least score of a start there against a decision's size
 constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
 constexpr double kTypicalGain = 0.05;  // a judged element's share in the usual size of a decision
+constexpr double kClearAlone = 0.6;    // a decision on one element alone this clear stands
+constexpr double kClearTypical =
+    0.78;  // the usual decision size from which elements are judged alone
+constexpr double kNeedTypical = 0.65;  // and up to which with the frame's phases fully
 
 // AFC and squelch.
 constexpr double kAfcRange = 60;     // Hz either way
@@ -181,6 +190,7 @@ FskDemodulator::FskDemodulator(const FskParams& p)
       amp_s_(ring_size(rate_)),
       turned_m_(ring_size(rate_)),
       turned_s_(ring_size(rate_)),
+      afc_turn_(ring_size(rate_)),
       ring_mask_(ring_size(rate_) - 1) {
     // The band that must reach the correlators and the AFC bins unharmed;
     // whatever aliases into it from beyond rate_ - edge is filtered out.
@@ -238,12 +248,16 @@ void FskDemodulator::reset_framing() {
 
 void FskDemodulator::forget_caller() {
     run_len_ = 0;
+    misfit_ = 0;
     period_ = bit_exact_;
     level_m_ = level_s_ = 0;
     typical_ = 1;
+    phases_.forget(
+        std::polar(1.0, 2 * kPi * (params_.space_hz - params_.mark_hz) * bit_exact_ / rate_));
 }
 
 void FskDemodulator::set_tones() {
+    afc_step_ = std::polar(1.0, -2 * kPi * afc_hz_ / rate_);
     mark_.step = std::polar(1.0, -2 * kPi * (params_.mark_hz - center_hz_ + afc_hz_) / rate_);
     space_.step = std::polar(1.0, -2 * kPi * (params_.space_hz - center_hz_ + afc_hz_) / rate_);
 }
@@ -288,9 +302,12 @@ void FskDemodulator::decimated(Complex z) {
     mark_.phasor *= mark_.step;
     space_.phasor *= space_.step;
     const uint64_t i = index_++;
+    afc_turn_[i & ring_mask_] = std::complex<float>(afc_phasor_);
+    afc_phasor_ *= afc_step_;
     if ((i & 255) == 0) {
         mark_.phasor /= std::abs(mark_.phasor);
         space_.phasor /= std::abs(space_.phasor);
+        afc_phasor_ /= std::abs(afc_phasor_);
     }
     amp_m_[i & ring_mask_] = float(std::abs(mark_.bit.push(um)));
     amp_s_[i & ring_mask_] = float(std::abs(space_.bit.push(us)));
@@ -307,7 +324,10 @@ void FskDemodulator::decimated(Complex z) {
 // while that is not known yet the amplitudes themselves.
 double FskDemodulator::decision(double end) const {
     const uint64_t k = uint64_t(std::llround(end)) & ring_mask_;
-    const double am = amp_m_[k], as = amp_s_[k];
+    return weigh(amp_m_[k], amp_s_[k]);
+}
+
+double FskDemodulator::weigh(double am, double as) const {
     const double scale = std::max(am + as, 0.5 * (level_m_ + level_s_));
     if (!(scale > 0)) return 0;
     return ((am - 0.5 * level_m_) - (as - 0.5 * level_s_)) / scale;
@@ -339,6 +359,12 @@ FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint6
     return sum;
 }
 
+FskDemodulator::Complex FskDemodulator::nominal_sum(bool mark, uint64_t end) const {
+    const auto n = uint64_t(bit_len_);
+    return tone_sum(mark, end - n + 1, end) *
+           std::conj(Complex(afc_turn_[(end - (n - 1) / 2) & ring_mask_]));
+}
+
 // Where the change of tone near `edge` really lies (sign +1 from mark to
 // space, -1 back): the bit before and the bit after give each tone's phase
 // and level, and against those every sample near the edge votes for the
@@ -355,11 +381,19 @@ double FskDemodulator::refine_edge(double edge, int sign) const {
     const Complex after = std::conj(tone_sum(!before_mark, e + 1, e + n));
     const auto& tb = before_mark ? turned_m_ : turned_s_;
     const auto& ta = before_mark ? turned_s_ : turned_m_;
+    // Each sample's vote is the log-likelihood ratio of the two tones, each
+    // with its own energy (from its usual level, steadier than one bit's
+    // sum): without it, when one tone has faded and the other has not, the
+    // strong tone's ripple in the other's correlator outvotes the faded one
+    // and the edge wanders by a tenth of a bit or more.
+    const double level_b = before_mark ? level_m_ : level_s_;
+    const double level_a = before_mark ? level_s_ : level_m_;
+    const double energy = (level_b * level_b - level_a * level_a) / double(n);
     double run = 0, best = 0;
     uint64_t best_at = e - reach - 1;
     for (uint64_t k = e - reach; k <= e + reach; ++k) {
-        run += (Complex(tb[k & ring_mask_]) * before).real() -
-               (Complex(ta[k & ring_mask_]) * after).real();
+        run += 2 * (Complex(tb[k & ring_mask_]) * before).real() -
+               2 * (Complex(ta[k & ring_mask_]) * after).real() - energy;
         if (run > best) {
             best = run;
             best_at = k;
@@ -376,7 +410,7 @@ void FskDemodulator::push_event(double start, uint8_t level) {
     ++q_tail_;
 }
 
-void FskDemodulator::start_frame(double start) {
+void FskDemodulator::start_frame(double start, bool measured) {
     start_ = start;
     in_frame_ = true;
     bit_ = 1;
@@ -385,11 +419,32 @@ void FskDemodulator::start_frame(double start) {
     fine_acc_ = 0;
     push_event(start_, 0);
     // In a continuous run every frame is as long as the last: the caller's
-    // own stop length, whatever that is.
+    // own stop length, whatever that is. A frame that does not fit the run
+    // (one found on a data edge after a fade) teaches it nothing; only two
+    // in a row that agree with each other make a run.
     const double run = start - last_start_;
-    if (run > kShortestRun * period_ && run < kLongestRun * period_)
-        run_len_ = run_len_ > 0 ? run_len_ + kRunGain * (run - run_len_) : run;
     last_start_ = start;
+    if (!measured) return;
+    if (run > kShortestRun * period_ && run < kLongestRun * period_) {
+        auto alike = [&](double a, double b) { return std::abs(a - b) < kRunReach * period_; };
+        if (run_len_ > 0 && alike(run, run_len_)) {
+            run_len_ += kRunGain * (run - run_len_);
+            misfit_ = 0;
+        } else if (run < kLongestNewRun * period_ && misfit_ > 0 && alike(run, misfit_)) {
+            run_len_ = run;
+            misfit_ = 0;
+        } else {
+            misfit_ = run;
+        }
+    }
+}
+
+void FskDemodulator::expect_start(double at) {
+    predicted_ = true;
+    predicted_at_ = at;
+    earliest_ = std::max(earliest_, at - kBeforeRun * period_);
+    window_end_ = at + kAfterRun * period_;
+    tracking_ = false;
 }
 
 void FskDemodulator::frame_step(uint64_t i) {
@@ -421,13 +476,25 @@ void FskDemodulator::frame_step(uint64_t i) {
             const auto e = uint64_t(std::llround(start_end));
             last_sum_ = tone_sum(false, e - uint64_t(bit_len_) + 1, e);
             learn_level(false, start_end);
+            phases_.begin(nominal_sum(true, uint64_t(std::llround(start_))), nominal_sum(false, e));
         }
-        const double x = decision(end);
+        const auto e = uint64_t(std::llround(end));
+        const Complex nominal_m = nominal_sum(true, e), nominal_s = nominal_sum(false, e);
+        double am = 0, as = 0;
+        // On a clear line each element is judged alone: there the phase, which
+        // a fade turns, would only mislead.
+        const double need = (kClearTypical - typical_) / (kClearTypical - kNeedTypical);
+        phases_.amplitudes(nominal_m, nominal_s, 0.5 * (level_m_ + level_s_), need, &am, &as);
+        // A plain decision that is clear on its own stands.
+        const double plain = decision(end);
+        const double x = std::abs(plain) >= kClearAlone ? plain : weigh(am, as);
         const int mark = x > 0;
         bits_[bit_] = mark;
         learn_level(mark, end);
-        typical_ += kTypicalGain * (std::abs(x) - typical_);
-        const auto e = uint64_t(std::llround(end));
+        // The usual size is that of the plain decisions, which the framing
+        // weighs against it.
+        typical_ += kTypicalGain * (std::abs(plain) - typical_);
+        phases_.judged(mark, mark ? nominal_m : nominal_s);
         const Complex sum = tone_sum(mark, e - uint64_t(bit_len_) + 1, e);
         if (mark == bits_[bit_ - 1]) fine_acc_ += sum * std::conj(last_sum_);
         last_sum_ = sum;
@@ -460,13 +527,7 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (decision(end) > -pause * typical_) {
             push_event(start_ + 6 * period_, 1);
             earliest_ = start_ + (6 + kFirstStop) * period_;
-            if (run_len_ > 0) {
-                predicted_ = true;
-                predicted_at_ = start_ + run_len_;
-                earliest_ = std::max(earliest_, predicted_at_ - kBeforeRun * period_);
-                window_end_ = predicted_at_ + kAfterRun * period_;
-                tracking_ = false;
-            }
+            if (run_len_ > 0) expect_start(start_ + run_len_);
         } else {
             holding_space_ = true;
         }
@@ -498,21 +559,26 @@ void FskDemodulator::frame_step(uint64_t i) {
         }
         if (double(at) < window_end_) return;
         predicted_ = tracking_ = false;
-        if (quiet_blocks_ >= kGapBlocks) {
-            earliest_ = window_end_;
-        } else if (best_score_ >= kRunScore * typical_) {
+        if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_) {
             // Near the prediction the edge is measured around the
             // prediction, and the two are blended.
             const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
             const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
-                            : edge);
-        } else if (quiet_blocks_ == 0 &&
+                            : edge,
+                        true);
+        } else if (quiet_blocks_ < kGapBlocks &&
                    decision(predicted_at_ + period_) < kPauseMark * typical_) {
-            // No edge, but no clear mark either: the caller goes on through
-            // a fade, and the run keeps the frame where it was.
-            start_frame(predicted_at_);
+            // No edge, but no clear mark either: the caller goes on into a
+            // fade (where the tones' usual levels lag behind and the edge
+            // scores low), and the run keeps the frame where it was.
+            start_frame(predicted_at_, false);
+        } else if (quiet_blocks_ > 0) {
+            // The caller is lost in a fade: the run's timing is kept, and
+            // the next start is looked for where it will come, not at the
+            // first edge the noise or the caller's data make.
+            expect_start(predicted_at_ + run_len_);
         } else {
             earliest_ = window_end_;
         }
@@ -541,7 +607,7 @@ void FskDemodulator::frame_step(uint64_t i) {
     // Noise in a long mark may score as an edge; a start element is a
     // clear space.
     if (decision(double(best_at_ + uint64_t(bit_len_))) < -kPauseMark * typical_)
-        start_frame(refine_edge(double(best_at_), 1));
+        start_frame(refine_edge(double(best_at_), 1), true);
 }
 
 void FskDemodulator::afc_step(Complex z) {

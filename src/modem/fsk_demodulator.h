@@ -4,7 +4,8 @@
 // The demodulator does more than tell the tones apart: it finds each
 // character's start element, whatever stop length the caller sends, judges
 // every element over exactly its own bit time (at the caller's own speed,
-// and against the levels of mark and space each) and sends out a clean,
+// against the levels of mark and space each and, on a noisy line, together
+// with the phases of the frame's elements before it) and sends out a clean,
 // regenerated copy of the character a fixed time later, so that the
 // station's receiver, which only sees the hard level, gets the full benefit
 // of a filter matched to the bit. It owns the front end (band filter and
@@ -21,6 +22,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "modem/phase_memory.h"
 
 namespace platform {
 
@@ -98,13 +101,20 @@ class FskDemodulator {
     // The framing at decimated sample i: judges an element whose bit has
     // ended, refines the frame's timing at an edge, looks for a start.
     void frame_step(uint64_t i);
-    // A frame begins at decimated sample start: its start element is queued.
-    void start_frame(double start);
+    // The run puts the next start at decimated sample `at`: the search looks
+    // for it near there first.
+    void expect_start(double at);
+    // A frame begins at decimated sample start (measured: found on its
+    // start edge, not only placed where the run puts it): its start element
+    // is queued.
+    void start_frame(double start, bool measured);
     // The element decision over the bit ending at decimated sample `end`:
     // above 0 mark, below 0 space, about +-1 for a clean element; each
     // tone's amplitude is weighed against its own usual level, so that one
     // tone fading does not turn the decisions towards the other.
     double decision(double end) const;
+    // The same from the two tones' amplitudes am and as over the bit.
+    double weigh(double am, double as) const;
     // Moves the usual level of the judged tone (mark or not) towards the
     // amplitude it had over the bit ending at `end`, the other one a little
     // towards it; the difference between the two levels moves more slowly
@@ -140,6 +150,9 @@ class FskDemodulator {
     // The sum of the samples from..to (decimated, inclusive) turned down by
     // the mark or the space tone.
     Complex tone_sum(bool mark, uint64_t from, uint64_t to) const;
+    // The same over the bit ending at decimated sample end, with the AFC's
+    // turn taken out as of the middle of the bit.
+    Complex nominal_sum(bool mark, uint64_t end) const;
 
     FskParams params_;  // the tones, rate and speed listened for
     double center_hz_;  // midway between the tones: the front end turns it down to 0 Hz
@@ -158,15 +171,17 @@ class FskDemodulator {
     int group_delay_;                     // the low-pass filter's delay, in input samples
 
     // Correlators and the history of their outputs, one entry a decimated sample.
-    Tone mark_, space_;         // the two correlators
-    std::vector<float> amp_m_;  // the mark tone's amplitude over the bit ending there
-    std::vector<float> amp_s_;  // the space tone's
+    Tone mark_, space_;                      // the two correlators
+    Complex afc_phasor_ = 1, afc_step_ = 1;  // the AFC's share of the correlators' oscillators
+    std::vector<float> amp_m_;               // the mark tone's amplitude over the bit ending there
+    std::vector<float> amp_s_;               // the space tone's
     std::vector<std::complex<float>> turned_m_;  // the sample turned down by each tone
     std::vector<std::complex<float>> turned_s_;
-    uint64_t ring_mask_;    // the histories' size less 1 (a power of two)
-    uint64_t index_ = 0;    // decimated samples seen
-    int bit_len_ = 1;       // samples of one bit, rounded, for the sums
-    double bit_exact_ = 1;  // samples of one bit, not rounded
+    std::vector<std::complex<float>> afc_turn_;  // how far the AFC has turned both tones there
+    uint64_t ring_mask_;                         // the histories' size less 1 (a power of two)
+    uint64_t index_ = 0;                         // decimated samples seen
+    int bit_len_ = 1;                            // samples of one bit, rounded, for the sums
+    double bit_exact_ = 1;                       // samples of one bit, not rounded
 
     // Framing.
     bool in_frame_ = false;       // the data elements of a frame are being judged
@@ -183,6 +198,7 @@ class FskDemodulator {
     uint64_t track_end_ = 0;      // the last place the search looks at
     double last_start_ = 0;       // the last frame's start
     double run_len_ = 0;          // from start to start in the caller's run, 0 while unknown
+    double misfit_ = 0;           // the last frame's start to start, when it did not fit the run
     bool predicted_ = false;      // the search looks near where the run puts the next start
     double predicted_at_ = 0;     // that place
     double window_end_ = 0;       // and the last place it looks at there
@@ -191,6 +207,7 @@ class FskDemodulator {
     double level_s_ = 0;          // of a space element
     double typical_ = 1;          // the usual size of a decision, 1 on a clean signal
     int pending_edge_ = -1;       // the boundary whose timing waits to be measured
+    PhaseMemory phases_;          // the tones' phases over the frame, for judging its elements
     int64_t delay_ = 0;           // the fixed delay from input to output, in input samples
 
     // Output.
