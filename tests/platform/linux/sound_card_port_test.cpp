@@ -328,7 +328,12 @@ TEST(SoundCardCaptureTest, AnOverrunThatLosesSamplesKeepsTheMomentsOfThoseAfterI
     const std::vector<int64_t> got = overrun.changes(from);
     ASSERT_EQ(expected.size(), edges.size());
     ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_LE(std::abs(got[i] - expected[i]), 50'000) << i;
+    // The lost stretch is whole cycles of mark but not of space, so the
+    // demodulator's memory of the tones' phases re-learns space for some
+    // elements and may place an edge a fraction of a millisecond apart; a
+    // clock not restarted after the overrun would put every edge 64 ms out.
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_LE(std::abs(got[i] - expected[i]), 1'000'000) << i;
 }
 
 // What the station's next read or write of the port says, once the
