@@ -12,8 +12,9 @@
 // The edges are heard by a listener thread of this process that joins the
 // air as one more station and polls it without pause, pinned to the last
 // processor with SCHED_FIFO when that is allowed; the stations run on the
-// other processors. An edge heard after a gap in the polling longer than
-// kMaxGapUs is not counted (the count is printed).
+// other processors. An edge whose moment the polling leaves open by more
+// than kMaxGapUs (from the start of the read before the one that saw it to
+// the end of that one) is not counted (the count is printed).
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -50,9 +51,10 @@ namespace {
 
 using platform::AirPort;
 
+// A listener gap beyond this makes an edge unsure.
 constexpr int64_t kMaxGapUs = 10;
 // Ctrl-], which with the next key types a function key in any terminal.
-constexpr char kCtrlBracket[] = "\x1d";  // a listener gap beyond this makes an edge unsure
+constexpr char kCtrlBracket[] = "\x1d";
 
 int64_t now_us() {
     timespec ts;
@@ -312,7 +314,7 @@ Figure measure(const std::vector<pid_t>& pids, double seconds) {
 
 struct Edge {
     int64_t t;    // when the listener first saw the new level
-    int64_t gap;  // since its poll before that
+    int64_t gap;  // since the start of its read before that
     int level;    // -1 nobody keys, 0 space, 1 mark
 };
 
@@ -362,10 +364,14 @@ class Listener {
         sched_param p{};
         p.sched_priority = 1;
         realtime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
-        int level = port_->others_level();
+        // A change lies between the start of the read before the one that
+        // sees it and the end of that one: a stall inside a read (a real-
+        // time thread that polls without pause is held off its processor
+        // for a while every second) must make the edge unsure, not late.
         int64_t last = now_us();
-        std::vector<Edge> local;
+        int level = port_->others_level();
         while (!stop_) {
+            const int64_t before = now_us();
             const int now_level = port_->others_level();
             const int64_t t = now_us();
             if (now_level >= 0) last_keyed_ = t;
@@ -374,7 +380,7 @@ class Listener {
                 std::lock_guard<std::mutex> g(mutex_);
                 edges_.push_back({t, t - last, now_level});
             }
-            last = t;
+            last = before;
         }
     }
 

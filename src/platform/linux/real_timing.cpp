@@ -86,6 +86,8 @@ constexpr int64_t kKeepGridNs = 2 * kNsPerMs;
 // machine woke up to 0.4 ms late with every core busy (0.6 ms while other
 // real-time threads ran); otherwise the margin of the waits above.
 constexpr int64_t kRealtimeSpinNs = 500 * kNsPerUs;
+// The last stretch before an edge, in which the listener is not told.
+constexpr int64_t kEdgeQuietNs = 5 * kNsPerMs;
 // The lateness warning comes at most this often.
 constexpr int64_t kWarnEveryNs = 10 * kNsPerS;
 // Above the waits of ordinary threads, below the kernel's own.
@@ -260,7 +262,8 @@ int64_t RealTiming::read_moment_ns() {
 
 int64_t RealTiming::write_moment_ns() {
     if (!input_) return -1;
-    tell_listener();
+    // No listener here: a redraw between the wait and the write would make
+    // the edge late. The wait that follows the write tells it.
     const int64_t wall = sys_.now_ns();
     if (wall - station_ns_ > kKeepGridNs)
         station_ns_ = wall;
@@ -277,13 +280,22 @@ void RealTiming::sleep_to(int64_t t_ns) {
 }
 
 void RealTiming::wait_exactly(int64_t t_ns) {
+    // The listener (a redraw, which writes to the terminal) is told along a
+    // long wait, each time before a slice of sleep rather than after it, and
+    // never within kEdgeQuietNs of the edge: one that ran into the spin made
+    // the edge late by what it took, now and then by milliseconds.
+    for (int64_t now = sys_.now_ns(); t_ns - now > kEdgeQuietNs;) {
+        tell_listener();
+        now = sys_.now_ns();
+        const int64_t next = std::min(now + kListenerSliceNs, next_event_ns(now));
+        if (next >= t_ns - kEdgeQuietNs) break;
+        if (next > now) sys_.sleep_until_ns(next);
+        now = sys_.now_ns();
+    }
     // The priority lasts until the write is done: preempted between the wait
     // and the write, the edge would come late after all.
     raised_ = realtime_ && (raised_ || set_fifo(true));
     const int64_t margin = raised_ ? kRealtimeSpinNs : kSpinMarginMaxNs;
-    // The listener (a redraw) is told along a long wait, but not in its
-    // last milliseconds, which belong to the edge.
-    sleep_to(t_ns - kSpinMarginMaxNs);
     if (sys_.now_ns() < t_ns - margin) sys_.sleep_until_ns(t_ns - margin);
     // The spin ends at t_ns whatever happens: a thread at real-time priority
     // must never hold a core longer than that.
