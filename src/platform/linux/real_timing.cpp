@@ -201,7 +201,6 @@ void RealTiming::poll(bool urgent) {
 }
 
 void RealTiming::wait_lazily(int64_t length_ns) {
-    written();
     station_ns_ += length_ns;
     waited_since_poll_ = true;
     if (station_ns_ - sys_.now_ns() > kLeadNs) sleep_to(station_ns_ - kLeadNs);
@@ -209,7 +208,7 @@ void RealTiming::wait_lazily(int64_t length_ns) {
 }
 
 void RealTiming::poll_history() {
-    written();
+    lower_priority();
     if (waited_since_poll_ || unread_change_) {
         // The caller has not yet read the level it waited for.
         waited_since_poll_ = unread_change_ = false;
@@ -251,7 +250,7 @@ void RealTiming::poll_history() {
 
 int64_t RealTiming::read_moment_ns() {
     if (!input_) return -1;
-    written();
+    lower_priority();
     unread_change_ = false;
     const int64_t wall = sys_.now_ns();
     if (wall - station_ns_ > kDepthNs || !input_->keeps(station_ns_)) fell_behind(wall);
@@ -280,6 +279,10 @@ void RealTiming::sleep_to(int64_t t_ns) {
 }
 
 void RealTiming::wait_exactly(int64_t t_ns) {
+    // The priority lasts through the write and the waits of the elements
+    // that follow: dropped between them, on a busy machine the thread waits
+    // for its turn, now and then longer than an element.
+    raised_ = realtime_ && (raised_ || set_fifo(true));
     // The listener (a redraw, which writes to the terminal) is told along a
     // long wait, each time before a slice of sleep rather than after it, and
     // never within kEdgeQuietNs of the edge: one that ran into the spin made
@@ -292,9 +295,6 @@ void RealTiming::wait_exactly(int64_t t_ns) {
         if (next > now) sys_.sleep_until_ns(next);
         now = sys_.now_ns();
     }
-    // The priority lasts until the write is done: preempted between the wait
-    // and the write, the edge would come late after all.
-    raised_ = realtime_ && (raised_ || set_fifo(true));
     const int64_t margin = raised_ ? kRealtimeSpinNs : kSpinMarginMaxNs;
     if (sys_.now_ns() < t_ns - margin) sys_.sleep_until_ns(t_ns - margin);
     // The spin ends at t_ns whatever happens: a thread at real-time priority
@@ -303,7 +303,7 @@ void RealTiming::wait_exactly(int64_t t_ns) {
     }
 }
 
-void RealTiming::written() {
+void RealTiming::lower_priority() {
     if (raised_) set_fifo(false);
     raised_ = false;
 }
