@@ -10,10 +10,11 @@
 // hears on the air.
 //
 // The edges are heard by a listener thread of this process that joins the
-// air as one more station and polls it without pause, pinned to the last
-// processor with SCHED_FIFO when that is allowed; the stations run on the
-// other processors. An edge heard after a gap in the polling longer than
-// kMaxGapUs is not counted (the count is printed).
+// air as one more station and polls it, resting only briefly, pinned to the
+// last processor with SCHED_FIFO when that is allowed; the stations run on
+// the other processors. An edge whose moment the polling leaves open by more
+// than kMaxGapUs (from the start of the read before the one that saw it to
+// the end of that one) is not counted (the count is printed).
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -50,9 +51,15 @@ namespace {
 
 using platform::AirPort;
 
+// A listener gap beyond this makes an edge unsure.
 constexpr int64_t kMaxGapUs = 10;
+// The precise listener's rests: 1 ms in every 10 at least keeps it within
+// the real-time share a processor allows (95 %), and no keyed element is
+// as short as a rest.
+constexpr useconds_t kRestUs = 1000;
+constexpr int64_t kRestEveryUs = 9000;
 // Ctrl-], which with the next key types a function key in any terminal.
-constexpr char kCtrlBracket[] = "\x1d";  // a listener gap beyond this makes an edge unsure
+constexpr char kCtrlBracket[] = "\x1d";
 
 int64_t now_us() {
     timespec ts;
@@ -87,6 +94,7 @@ struct Options {
     double state_seconds = 10;
     bool ctest = true;
     std::string edges_dir;  // where the edges heard are written, one file a run
+    bool keep = false;      // leave the scratch directory for a look afterwards
 };
 
 const Options* options = nullptr;
@@ -312,7 +320,7 @@ Figure measure(const std::vector<pid_t>& pids, double seconds) {
 
 struct Edge {
     int64_t t;    // when the listener first saw the new level
-    int64_t gap;  // since its poll before that
+    int64_t gap;  // since the start of its read before that
     int level;    // -1 nobody keys, 0 space, 1 mark
 };
 
@@ -362,19 +370,32 @@ class Listener {
         sched_param p{};
         p.sched_priority = 1;
         realtime_ = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
-        int level = port_->others_level();
+        // A change lies between the start of the read before the one that
+        // sees it and the end of that one: a stall inside a read must make
+        // the edge unsure, not late. A real-time thread that polls without
+        // pause is held off its processor for 50 ms every second (and may
+        // draw on the real-time time of the other processors, the
+        // station's): the listener sleeps kRestUs after each edge, when no
+        // edge can follow, and after kRestEveryUs without one.
         int64_t last = now_us();
-        std::vector<Edge> local;
+        int64_t rested = last;
+        int level = port_->others_level();
         while (!stop_) {
+            const int64_t before = now_us();
             const int now_level = port_->others_level();
             const int64_t t = now_us();
             if (now_level >= 0) last_keyed_ = t;
-            if (now_level != level) {
+            const bool edge = now_level != level;
+            if (edge) {
                 level = now_level;
                 std::lock_guard<std::mutex> g(mutex_);
                 edges_.push_back({t, t - last, now_level});
             }
-            last = t;
+            last = before;
+            if (edge || t - rested > kRestEveryUs) {
+                usleep(kRestUs);
+                rested = now_us();
+            }
         }
     }
 
@@ -858,6 +879,8 @@ int main(int argc, char** argv) {
             o.state_seconds = std::atof(argv[++i]);
         } else if (a == "--edges" && i + 1 < argc) {
             o.edges_dir = argv[++i];
+        } else if (a == "--keep") {
+            o.keep = true;
         } else if (a == "--no-ctest") {
             o.ctest = false;
         } else if (a == "--only" && i + 1 < argc) {
@@ -865,7 +888,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: vernibox-bench-realtime [--binary VERNIBOX] [--minutes N] "
-                         "[--seconds S] [--no-ctest] [--only SECTION] [--edges DIR]\n");
+                         "[--seconds S] [--no-ctest] [--only SECTION] [--edges DIR] [--keep]\n");
             return 2;
         }
     }
@@ -905,6 +928,9 @@ int main(int argc, char** argv) {
         std::printf(
             "\nProcessor time taken by the host during the run: %.1f %%\n",
             100.0 * double(after.stolen - steal.stolen) / double(after.total - steal.total));
-    std::system(("rm -rf '" + scratch + "'").c_str());
+    if (o.keep)
+        std::printf("(the stations' directories are kept in %s)\n", scratch.c_str());
+    else
+        std::system(("rm -rf '" + scratch + "'").c_str());
     return 0;
 }

@@ -93,6 +93,8 @@ constexpr int64_t kKeepGridNs = 2 * kNsPerMs;
 // machine woke up to 0.4 ms late with every core busy (0.6 ms while other
 // real-time threads ran); otherwise the margin of the waits above.
 constexpr int64_t kRealtimeSpinNs = 500 * kNsPerUs;
+// The last stretch before an edge, in which the listener is not told.
+constexpr int64_t kEdgeQuietNs = 5 * kNsPerMs;
 // The lateness warning comes at most this often.
 constexpr int64_t kWarnEveryNs = 10 * kNsPerS;
 // Above the waits of ordinary threads, below the kernel's own.
@@ -240,7 +242,6 @@ void RealTiming::poll(bool urgent) {
 }
 
 void RealTiming::wait_lazily(int64_t length_ns) {
-    written();
     waited_since_poll_ = true;
     // The listener is told each of its events inside the wait at its own
     // moment, as virtual time tells it: a scenario's command that falls in
@@ -256,7 +257,7 @@ void RealTiming::wait_lazily(int64_t length_ns) {
 }
 
 void RealTiming::poll_history() {
-    written();
+    lower_priority();
     if (waited_since_poll_ || unread_change_) {
         // The caller has not yet read the level it waited for.
         waited_since_poll_ = unread_change_ = false;
@@ -306,7 +307,7 @@ void RealTiming::poll_history() {
 
 int64_t RealTiming::read_moment_ns() {
     if (!input_) return -1;
-    written();
+    lower_priority();
     unread_change_ = false;
     const int64_t wall = sys_.now_ns();
     if (wall - station_ns_ > kDepthNs || !input_->keeps(station_ns_)) fell_behind(wall);
@@ -317,7 +318,8 @@ int64_t RealTiming::read_moment_ns() {
 
 int64_t RealTiming::write_moment_ns() {
     if (!input_) return -1;
-    tell_listener();
+    // No listener here: a redraw between the wait and the write would make
+    // the edge late. The wait that follows the write tells it.
     const int64_t wall = sys_.now_ns();
     if (wall - station_ns_ > kKeepGridNs)
         station_ns_ = wall;
@@ -334,13 +336,23 @@ void RealTiming::sleep_to(int64_t t_ns) {
 }
 
 void RealTiming::wait_exactly(int64_t t_ns) {
-    // The priority lasts until the write is done: preempted between the wait
-    // and the write, the edge would come late after all.
+    // The priority lasts through the write and the waits of the elements
+    // that follow: dropped between them, on a busy machine the thread waits
+    // for its turn, now and then longer than an element.
     raised_ = realtime_ && (raised_ || set_fifo(true));
+    // The listener (a redraw, which writes to the terminal) is told along a
+    // long wait, each time before a slice of sleep rather than after it, and
+    // never within kEdgeQuietNs of the edge: one that ran into the spin made
+    // the edge late by what it took, now and then by milliseconds.
+    for (int64_t now = sys_.now_ns(); t_ns - now > kEdgeQuietNs;) {
+        tell_listener();
+        now = sys_.now_ns();
+        const int64_t next = std::min(now + kListenerSliceNs, next_event_ns(now));
+        if (next >= t_ns - kEdgeQuietNs) break;
+        if (next > now) sys_.sleep_until_ns(next);
+        now = sys_.now_ns();
+    }
     const int64_t margin = raised_ ? kRealtimeSpinNs : kSpinMarginMaxNs;
-    // The listener (a redraw) is told along a long wait, but not in its
-    // last milliseconds, which belong to the edge.
-    sleep_to(t_ns - kSpinMarginMaxNs);
     if (sys_.now_ns() < t_ns - margin) sys_.sleep_until_ns(t_ns - margin);
     // The spin ends at t_ns whatever happens: a thread at real-time priority
     // must never hold a core longer than that.
@@ -348,7 +360,7 @@ void RealTiming::wait_exactly(int64_t t_ns) {
     }
 }
 
-void RealTiming::written() {
+void RealTiming::lower_priority() {
     if (raised_) set_fifo(false);
     raised_ = false;
 }

@@ -103,11 +103,9 @@ class RealTiming : public Timing {
     void poll(bool urgent) override;
     // With an input set, as set_input says; else -1.
     int64_t read_moment_ns() override;
+    // Without telling the listener, so that nothing comes between the wait
+    // and the write.
     int64_t write_moment_ns() override;
-    // Ends the real-time priority of the wait before the write (a speaker
-    // tone keeps it for the line's write that follows; the next wait, poll
-    // or read ends it too).
-    void written() override;
     // Keep the tone's frequency and pass it to the speaker, if one is set.
     void tone(unsigned hz) override;
     void tone_off() override;
@@ -128,8 +126,12 @@ class RealTiming : public Timing {
     // listener's next event too, telling the listener after each.
     void sleep_to(int64_t t_ns);
     // Sleeps until just before monotonic moment t_ns and spins the rest, at
-    // real-time priority where allowed, which lasts until written().
+    // real-time priority where allowed, which lasts until lower_priority();
+    // tells the listener before each slice of the sleep but in its last ms.
     void wait_exactly(int64_t t_ns);
+    // Ends the real-time priority of the exact waits: the station polls or
+    // reads, so its keying is done for now.
+    void lower_priority();
     // The station is behind its history at wall moment wall_ns: counts it,
     // warns, and moves the station to what the history surely holds.
     void fell_behind(int64_t wall_ns);

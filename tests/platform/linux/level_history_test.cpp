@@ -239,4 +239,47 @@ TEST_F(StationMoment, AWriteMeetsTheStationsMomentOrCatchesUpWithTheWallClock) {
     }
 }
 
+// A redraw that takes 3 ms of the fake clock each time it is told.
+class SlowRedraw : public platform::TimeListener {
+  public:
+    explicit SlowRedraw(FakeClock& clock) : clock_(clock) {}
+    void time_passed(int64_t) override {
+        told.push_back(clock_.t);
+        clock_.t += 3 * kMs;
+    }
+    int64_t next_event(int64_t) override { return INT64_MAX; }
+    std::vector<int64_t> told;
+
+  private:
+    FakeClock& clock_;
+};
+
+TEST_F(StationMoment, ASlowRedrawNeverMakesAKeyedEdgeLate) {
+    // The elements of frames at 45.45 and at 100 baud, with a redraw that
+    // takes 3 ms: it still runs during every element, but never in the
+    // stretch before an edge, so every write meets its moment.
+    SlowRedraw redraw(clock);
+    timing.set_listener(&redraw);
+    for (const int element_ms : {22, 10}) {
+        SCOPED_TRACE(element_ms);
+        const int64_t first = timing.write_moment_ns();
+        for (int element = 1; element <= 15; ++element) {
+            redraw.told.clear();
+            const int64_t written = clock.t;
+            timing.wait_ms(element_ms);
+            const int64_t moment = timing.write_moment_ns();
+            EXPECT_EQ(moment, first + element * element_ms * kMs);
+            EXPECT_LT(clock.t, moment + 100'000);
+            EXPECT_FALSE(redraw.told.empty());
+            for (const int64_t t : redraw.told) {
+                EXPECT_GE(t, written);
+                EXPECT_LT(t + 3 * kMs, moment - 500'000);
+            }
+        }
+        timing.wait_ms(100);
+        timing.read_moment_ns();
+    }
+    timing.set_listener(nullptr);
+}
+
 }  // namespace
