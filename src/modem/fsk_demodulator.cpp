@@ -18,12 +18,17 @@
 //   from half-way into the shortest stop element (one element) on, so every
 //   stop length and any idle mark between characters is framed. In a
 //   continuous run the frames are as long as the caller's own stop length
-//   makes them: the run's frame length, learnt from start to start, predicts
-//   the next start, which is looked for there first (and, with no clear mark
-//   there, kept through a fade); after a pause the edge is searched for.
-//   Every change between two judged elements is measured again sample by
-//   sample; it moves the frame and, on a clear signal, the caller's bit, so
-//   the timing follows a caller whose clock is a few per cent off. The
+//   makes them: the run's frame length, learnt from start to start of
+//   frames found on their edges that fit it, predicts the next start, which
+//   is looked for there first (and, with no clear mark there, kept through
+//   a fade). While the caller is lost in a deep fade the run's timing is
+//   kept and the next start looked for where the run puts it, so that the
+//   frames do not lock onto a data edge when the signal comes back; after a
+//   pause (a clear mark) the edge is searched for afresh. Every change
+//   between two judged elements is measured again sample by sample, each
+//   tone weighed with its own energy; it moves the frame and, on a clear
+//   signal, the caller's bit, so the timing follows a caller whose clock is
+//   a few per cent off and stays put when only one tone fades. The
 //   judged frame goes out after a fixed delay of a little over one bit.
 // - AFC: a row of narrow frequency bins on either side of each tone, smoothed
 //   over a fraction of a second, gives the offset at which the pair of tones
