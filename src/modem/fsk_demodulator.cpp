@@ -236,6 +236,7 @@ void FskDemodulator::reset_framing() {
     holding_space_ = false;
     tracking_ = false;
     predicted_ = false;
+    coasting_ = false;
     pending_edge_ = -1;
     earliest_ = double(index_ + uint64_t(bit_len_));
     next_idle_ = index_;
@@ -392,6 +393,7 @@ void FskDemodulator::push_event(double start, uint8_t level) {
 }
 
 void FskDemodulator::start_frame(double start, bool measured) {
+    coasting_ = false;
     start_ = start;
     in_frame_ = true;
     bit_ = 1;
@@ -491,9 +493,10 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (now < end) return;
         stop_due_ = false;
         // In a run the caller keys on: a stop element that leans towards
-        // space is noise on its mark, and only a clear space is a break.
+        // space is noise on its mark, and only a clear space is a break;
+        // while the caller is lost in a fade, nothing is.
         const double pause = run_len_ > 0 ? kRunBreak : kPauseMark;
-        if (decision(end) > -pause * typical_) {
+        if (decision(end) > -pause * typical_ || (run_len_ > 0 && quiet_blocks_ > 0)) {
             push_event(start_ + 6 * period_, 1);
             earliest_ = start_ + (6 + kFirstStop) * period_;
             if (run_len_ > 0) expect_start(start_ + run_len_);
@@ -528,10 +531,13 @@ void FskDemodulator::frame_step(uint64_t i) {
         }
         if (double(at) < window_end_) return;
         predicted_ = tracking_ = false;
-        if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_) {
+        // Once the caller fades, an edge away from the prediction is more
+        // likely the noise's than a new start.
+        const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
+        if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_ &&
+            (near || quiet_blocks_ == 0)) {
             // Near the prediction the edge is measured around the
             // prediction, and the two are blended.
-            const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
             const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
@@ -543,10 +549,14 @@ void FskDemodulator::frame_step(uint64_t i) {
             // fade (where the tones' usual levels lag behind and the edge
             // scores low), and the run keeps the frame where it was.
             start_frame(predicted_at_, false);
-        } else if (quiet_blocks_ > 0) {
+        } else if (quiet_blocks_ > 0 ||
+                   (coasting_ && decision(predicted_at_) < kPauseMark * typical_)) {
             // The caller is lost in a fade: the run's timing is kept, and
             // the next start is looked for where it will come, not at the
-            // first edge the noise or the caller's data make.
+            // first edge the noise or the caller's data make. Only a clear
+            // mark on both sides of where the start should be (the idle
+            // mark of a pause) ends the run once the caller is back.
+            coasting_ = true;
             expect_start(predicted_at_ + run_len_);
         } else {
             earliest_ = window_end_;
