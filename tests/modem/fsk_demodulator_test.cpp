@@ -2,7 +2,8 @@
 // elements exactly, a fixed delay later, at several rates, shifts and speeds
 // (space below mark too); the squelch stays shut on noise, silence, DC, hum
 // and bad samples and opens on a caller in time for the first character;
-// the AFC finds a caller 40 Hz off; clipped and very quiet audio decode.
+// the AFC finds a caller 40 Hz off; clipped and very quiet audio decode; a
+// run that fades out into the noise is picked up again in its own frames.
 #include "modem/fsk_demodulator.h"
 
 #include <gtest/gtest.h>
