@@ -62,23 +62,23 @@ constexpr double kStopbandDb = 60;
 // Framing and timing, in bits.
 constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
 constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
-constexpr double kPeriodGain = 0.05;    // of each edge's error per bit, taken into the caller's bit
-constexpr double kNoisyTypical = 0.5;   // the usual decision size below which edges teach nothing
-constexpr double kPeriodRange = 0.08;   // the most the caller's bit may differ from nominal
-constexpr double kPauseMark = 0.5;      // a decision this far below 0 is a clear space
-constexpr double kRunBreak = 0.9;       // in a run, a stop element this far below 0 is a break
-constexpr double kStartScore = 1.0;     // a start edge's score (mark before, space after), at least
-constexpr double kTrackBits = 0.5;      // how far past that the search seeks the edge's best place
-constexpr double kFirstStop = 0.5;      // the start edge is sought from this far into the stop
-constexpr double kLevelGain = 0.7;      // a judged element's share in its tone's usual level
-constexpr double kLevelPull = 0.5;      // and the other tone's pull towards that level
-constexpr double kApartGain = 0.3;      // a judged element's share in the levels' difference
-constexpr double kShortestRun = 6.6;    // bits from start to start in a run: one stop element,
-constexpr double kLongestRun = 9.5;     // and with the caller fast, up to 2 stop and a pause
-constexpr double kLongestNewRun = 8.3;  // bits from start to start that may begin a run: 2 stop
-constexpr double kRunGain = 0.25;       // a frame's share in the run's frame length
-constexpr double kBeforeRun = 0.4;      // bits before the predicted start the search may place it
-constexpr double kAfterRun = 0.2;       // and after it
+constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken into the caller's bit
+constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
+constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
+constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
+constexpr double kRunBreak = 0.9;      // in a run, a stop element this far below 0 is a break
+constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
+constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
+constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
+constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
+constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
+constexpr double kApartGain = 0.3;     // a judged element's share in the levels' difference
+constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
+constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
+constexpr double kNewRunMax = 8.3;     // bits from start to start that may begin a run: 2 stop
+constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
+constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
+constexpr double kAfterRun = 0.2;      // and after it
 constexpr double kRunScore = 0.5;      // the least score of a start there against a decision's size
 constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
@@ -413,7 +413,7 @@ void FskDemodulator::start_frame(double start, bool measured) {
         if (run_len_ > 0 && alike(run, run_len_)) {
             run_len_ += kRunGain * (run - run_len_);
             misfit_ = 0;
-        } else if (run < kLongestNewRun * period_ && misfit_ > 0 && alike(run, misfit_)) {
+        } else if (run < kNewRunMax * period_ && misfit_ > 0 && alike(run, misfit_)) {
             run_len_ = run;
             misfit_ = 0;
         } else {
