@@ -22,12 +22,17 @@
 //   from half-way into the shortest stop element (one element) on, so every
 //   stop length and any idle mark between characters is framed. In a
 //   continuous run the frames are as long as the caller's own stop length
-//   makes them: the run's frame length, learnt from start to start, predicts
-//   the next start, which is looked for there first (and, with no clear mark
-//   there, kept through a fade); after a pause the edge is searched for.
-//   Every change between two judged elements is measured again sample by
-//   sample; it moves the frame and, on a clear signal, the caller's bit, so
-//   the timing follows a caller whose clock is a few per cent off. The
+//   makes them: the run's frame length, learnt from start to start of
+//   frames found on their edges that fit it, predicts the next start, which
+//   is looked for there first (and, with no clear mark there, kept through
+//   a fade). While the caller is lost in a deep fade the run's timing is
+//   kept and the next start looked for where the run puts it, so that the
+//   frames do not lock onto a data edge when the signal comes back; after a
+//   pause (a clear mark) the edge is searched for afresh. Every change
+//   between two judged elements is measured again sample by sample, each
+//   tone weighed with its own energy; it moves the frame and, on a clear
+//   signal, the caller's bit, so the timing follows a caller whose clock is
+//   a few per cent off and stays put when only one tone fades. The
 //   judged frame goes out after a fixed delay of a little over one bit.
 // - AFC: a row of narrow frequency bins on either side of each tone, smoothed
 //   over a fraction of a second, gives the offset at which the pair of tones
@@ -61,23 +66,23 @@ constexpr double kStopbandDb = 60;
 // Framing and timing, in bits.
 constexpr double kEdgeReach = 0.25;  // how far a measured edge may lie from where it was looked for
 constexpr double kEdgeGain = 0.4;    // weight of each measured edge inside a frame
-constexpr double kPeriodGain = 0.05;    // of each edge's error per bit, taken into the caller's bit
-constexpr double kNoisyTypical = 0.5;   // the usual decision size below which edges teach nothing
-constexpr double kPeriodRange = 0.08;   // the most the caller's bit may differ from nominal
-constexpr double kPauseMark = 0.5;      // a decision this far below 0 is a clear space
-constexpr double kRunBreak = 0.9;       // in a run, a stop element this far below 0 is a break
-constexpr double kStartScore = 1.0;     // a start edge's score (mark before, space after), at least
-constexpr double kTrackBits = 0.5;      // how far past that the search seeks the edge's best place
-constexpr double kFirstStop = 0.5;      // the start edge is sought from this far into the stop
-constexpr double kLevelGain = 0.7;      // a judged element's share in its tone's usual level
-constexpr double kLevelPull = 0.5;      // and the other tone's pull towards that level
-constexpr double kApartGain = 0.3;      // a judged element's share in the levels' difference
-constexpr double kShortestRun = 6.6;    // bits from start to start in a run: one stop element,
-constexpr double kLongestRun = 9.5;     // and with the caller fast, up to 2 stop and a pause
-constexpr double kLongestNewRun = 8.3;  // bits from start to start that may begin a run: 2 stop
-constexpr double kRunGain = 0.25;       // a frame's share in the run's frame length
-constexpr double kBeforeRun = 0.4;      // bits before the predicted start the search may place it
-constexpr double kAfterRun = 0.2;       // and after it
+constexpr double kPeriodGain = 0.05;   // of each edge's error per bit, taken into the caller's bit
+constexpr double kNoisyTypical = 0.5;  // the usual decision size below which edges teach nothing
+constexpr double kPeriodRange = 0.08;  // the most the caller's bit may differ from nominal
+constexpr double kPauseMark = 0.5;     // a decision this far below 0 is a clear space
+constexpr double kRunBreak = 0.9;      // in a run, a stop element this far below 0 is a break
+constexpr double kStartScore = 1.0;    // a start edge's score (mark before, space after), at least
+constexpr double kTrackBits = 0.5;     // how far past that the search seeks the edge's best place
+constexpr double kFirstStop = 0.5;     // the start edge is sought from this far into the stop
+constexpr double kLevelGain = 0.7;     // a judged element's share in its tone's usual level
+constexpr double kLevelPull = 0.5;     // and the other tone's pull towards that level
+constexpr double kApartGain = 0.3;     // a judged element's share in the levels' difference
+constexpr double kShortestRun = 6.6;   // bits from start to start in a run: one stop element,
+constexpr double kLongestRun = 9.5;    // and with the caller fast, up to 2 stop and a pause
+constexpr double kNewRunMax = 8.3;     // bits from start to start that may begin a run: 2 stop
+constexpr double kRunGain = 0.25;      // a frame's share in the run's frame length
+constexpr double kBeforeRun = 0.4;     // bits before the predicted start the search may place it
+constexpr double kAfterRun = 0.2;      // and after it
 constexpr double kRunScore = 0.5;      // the least score of a start there against a decision's size
 constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
@@ -240,6 +245,7 @@ void FskDemodulator::reset_framing() {
     holding_space_ = false;
     tracking_ = false;
     predicted_ = false;
+    coasting_ = false;
     pending_edge_ = -1;
     earliest_ = double(index_ + uint64_t(bit_len_));
     next_idle_ = index_;
@@ -411,6 +417,7 @@ void FskDemodulator::push_event(double start, uint8_t level) {
 }
 
 void FskDemodulator::start_frame(double start, bool measured) {
+    coasting_ = false;
     start_ = start;
     in_frame_ = true;
     bit_ = 1;
@@ -430,7 +437,7 @@ void FskDemodulator::start_frame(double start, bool measured) {
         if (run_len_ > 0 && alike(run, run_len_)) {
             run_len_ += kRunGain * (run - run_len_);
             misfit_ = 0;
-        } else if (run < kLongestNewRun * period_ && misfit_ > 0 && alike(run, misfit_)) {
+        } else if (run < kNewRunMax * period_ && misfit_ > 0 && alike(run, misfit_)) {
             run_len_ = run;
             misfit_ = 0;
         } else {
@@ -522,9 +529,10 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (now < end) return;
         stop_due_ = false;
         // In a run the caller keys on: a stop element that leans towards
-        // space is noise on its mark, and only a clear space is a break.
+        // space is noise on its mark, and only a clear space is a break;
+        // while the caller is lost in a fade, nothing is.
         const double pause = run_len_ > 0 ? kRunBreak : kPauseMark;
-        if (decision(end) > -pause * typical_) {
+        if (decision(end) > -pause * typical_ || (run_len_ > 0 && quiet_blocks_ > 0)) {
             push_event(start_ + 6 * period_, 1);
             earliest_ = start_ + (6 + kFirstStop) * period_;
             if (run_len_ > 0) expect_start(start_ + run_len_);
@@ -559,10 +567,13 @@ void FskDemodulator::frame_step(uint64_t i) {
         }
         if (double(at) < window_end_) return;
         predicted_ = tracking_ = false;
-        if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_) {
+        // Once the caller fades, an edge away from the prediction is more
+        // likely the noise's than a new start.
+        const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
+        if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_ &&
+            (near || quiet_blocks_ == 0)) {
             // Near the prediction the edge is measured around the
             // prediction, and the two are blended.
-            const bool near = std::abs(double(best_at_) - predicted_at_) < kRunReach * period_;
             const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
@@ -574,10 +585,14 @@ void FskDemodulator::frame_step(uint64_t i) {
             // fade (where the tones' usual levels lag behind and the edge
             // scores low), and the run keeps the frame where it was.
             start_frame(predicted_at_, false);
-        } else if (quiet_blocks_ > 0) {
+        } else if (quiet_blocks_ > 0 ||
+                   (coasting_ && decision(predicted_at_) < kPauseMark * typical_)) {
             // The caller is lost in a fade: the run's timing is kept, and
             // the next start is looked for where it will come, not at the
-            // first edge the noise or the caller's data make.
+            // first edge the noise or the caller's data make. Only a clear
+            // mark on both sides of where the start should be (the idle
+            // mark of a pause) ends the run once the caller is back.
+            coasting_ = true;
             expect_start(predicted_at_ + run_len_);
         } else {
             earliest_ = window_end_;

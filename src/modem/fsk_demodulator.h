@@ -200,6 +200,7 @@ class FskDemodulator {
     double run_len_ = 0;          // from start to start in the caller's run, 0 while unknown
     double misfit_ = 0;           // the last frame's start to start, when it did not fit the run
     bool predicted_ = false;      // the search looks near where the run puts the next start
+    bool coasting_ = false;       // the run's timing is kept through a fade, no frame since
     double predicted_at_ = 0;     // that place
     double window_end_ = 0;       // and the last place it looks at there
     uint64_t next_idle_ = 0;      // where the next idle mark may teach the mark's level

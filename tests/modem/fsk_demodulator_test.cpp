@@ -2,7 +2,8 @@
 // elements exactly, a fixed delay later, at several rates, shifts and speeds
 // (space below mark too); the squelch stays shut on noise, silence, DC, hum
 // and bad samples and opens on a caller in time for the first character;
-// the AFC finds a caller 40 Hz off; clipped and very quiet audio decode.
+// the AFC finds a caller 40 Hz off; clipped and very quiet audio decode; a
+// run that fades out into the noise is picked up again in its own frames.
 #include "modem/fsk_demodulator.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +402,40 @@ INSTANTIATE_TEST_SUITE_P(StopLengths, AnyCaller, ::testing::ValuesIn(stops_and_s
                          caller_name);
 INSTANTIATE_TEST_SUITE_P(ClockErrors, AnyCaller, ::testing::ValuesIn(clocks_and_speeds()),
                          caller_name);
+
+// A continuous run that fades out into the noise for over half a second,
+// the fade's end at `phase` of a frame after a start element: the caller's
+// characters come through again from the first one that starts once the
+// signal is back, none of them framed on a data edge.
+class DeepFade : public ::testing::TestWithParam<double> {};
+
+TEST_P(DeepFade, TheRunIsPickedUpAgainWhereTheCharactersCome) {
+    FskParams p;
+    std::vector<int> sent;
+    for (int round = 0; round < 3; ++round)
+        for (int code : every_code()) sent.push_back(code);
+    const double lead = 0.6;
+    Keyed k = rtty(p, sent, lead, 0.3);
+    const double frame_s = 7.5 / p.baud;
+    const double back_s = lead + (40 + GetParam()) * frame_s;  // the signal is back from here
+    const double gone_s = back_s - 0.7;                        // and gone from here
+    const double ramp_s = 0.1;
+    for (size_t i = 0; i < k.audio.size(); ++i) {
+        const double t = double(i) / p.sample_rate;
+        const double down = std::clamp((t - (gone_s - ramp_s)) / ramp_s, 0.0, 1.0);
+        const double up = std::clamp((t - back_s) / ramp_s, 0.0, 1.0);
+        k.audio[i] *= float(1 - down + down * up);
+    }
+    add_noise(k.audio, noise_sd(6, 0.5, p.sample_rate), 11);
+    FskDemodulator d(p);
+    const auto got = read_codes(demodulate(d, k.audio), p);
+    const auto after = long(sent.size()) - long(std::ceil((back_s + ramp_s - lead) / frame_s));
+    ASSERT_GE(long(got.size()), after);
+    EXPECT_TRUE(std::equal(sent.end() - after, sent.end(), got.end() - after));
+    EXPECT_LE(got.size(), sent.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(FskDemodulator, DeepFade, ::testing::Values(0.0, 0.2, 0.4, 0.6, 0.8));
 
 // Ten minutes of noise, at a low rate to keep the test quick: at most one
 // character.
