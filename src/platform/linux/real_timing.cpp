@@ -291,7 +291,9 @@ void RealTiming::poll_history() {
     } else if (limit - station_ns_ > kPollStepNs) {
         station_ns_ = limit;
     } else {
-        const int64_t until = std::min(wall + kWaitSliceNs, event);
+        // The history holds the listener's event once it has settled:
+        // sleep until then rather than poll through the time it takes.
+        const int64_t until = std::min(wall + kWaitSliceNs, event + input_->settle_ns());
         if (until > wall) input_->wait_change(station_ns_, until);
         wall = sys_.now_ns();
         limit = wall - input_->settle_ns();
