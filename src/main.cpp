@@ -610,25 +610,18 @@ int run_simulated(const Options& o) {
     // recorded.
     std::unique_ptr<platform::Speaker> speaker;
     std::unique_ptr<platform::Timing> timing;
-    const bool audio_files = !o.audio_files.in_path.empty() || !o.audio_files.out_path.empty();
-    std::unique_ptr<platform::SimHistory> history;
     if (o.realtime) {
         speaker = platform::open_speaker(o.speaker, &error);
         if (!speaker) return usage_error(error);
         auto real = std::make_unique<platform::RealTiming>();
         real->set_speaker(speaker.get());
-        // The levels are known ahead: the station's time runs on the lazy
-        // clock, as on a real line with a history.
-        if (!audio_files) {
-            history = std::make_unique<platform::SimHistory>(line, real->start_ns());
-            real->set_input(history.get());
-        }
         timing = std::move(real);
     } else {
         timing = std::make_unique<platform::VirtualTiming>();
     }
     platform::SimPort sim_port(line, *timing);
     platform::AudioFileLine audio(line, *timing);
+    const bool audio_files = !o.audio_files.in_path.empty() || !o.audio_files.out_path.empty();
     if (audio_files && !audio.open(o.audio_files, &error)) return usage_error(error);
     std::unique_ptr<platform::RigKeyedPort> keyed;
     platform::Port* port =

@@ -4,7 +4,6 @@
 #include "sim/sim_line.h"
 
 #include <fcntl.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -105,28 +104,6 @@ int SimLine::level(int64_t t) {
     if (segment_ < segments_.size() && segments_[segment_].start <= t)
         return segments_[segment_].level;
     return carrier_ ? 1 : 0;
-}
-
-int64_t SimLine::next_change(int64_t t) const {
-    for (size_t i = segment_; i < segments_.size(); ++i) {
-        if (segments_[i].start > t) return segments_[i].start;
-        if (segments_[i].end > t) return segments_[i].end;
-    }
-    return INT64_MAX;
-}
-
-int64_t SimHistory::next_change(int64_t t_ns) {
-    const int64_t since = t_ns - start_ns_;
-    const int64_t t_us = since / 1000 - (since % 1000 < 0 ? 1 : 0);
-    const int64_t change = line_.next_change(t_us);
-    return change == INT64_MAX ? INT64_MAX : start_ns_ + change * 1000;
-}
-
-void SimHistory::wait_change(int64_t, int64_t until_ns) {
-    const timespec ts{static_cast<time_t>(until_ns / 1000000000),
-                      static_cast<long>(until_ns % 1000000000)};
-    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
-    }
 }
 
 void SimLine::hear_remote_shifts(int64_t t) noexcept {

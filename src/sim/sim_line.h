@@ -48,10 +48,6 @@ class SimLine : public TimeListener {
 
     // The level on the signal input at station time t (t never goes back).
     int level(int64_t t);
-    // The first moment after station time t (not before the last level
-    // asked) at which the queued levels can change; INT64_MAX for none.
-    // Commands not yet run may queue more.
-    int64_t next_change(int64_t t) const;
     // The station wrote a new modem control value at station time t: it is
     // traced, the keyed text decoded, and the moment RTS went off kept. A
     // value equal to the last does nothing. Safe in a signal handler.
@@ -152,26 +148,6 @@ class SimLine : public TimeListener {
     int tx_fd_ = -1;                 // the keyed-text file (-1: none)
     int trace_fd_ = -1;              // the trace file (-1: none)
     int screen_fd_ = -1;             // the screen dump file (-1: none)
-};
-
-// The simulated line's levels as a history on the monotonic clock, for a
-// station paced to the wall clock whose station time 0 is monotonic moment
-// start_ns. The levels are queued ahead, so a change is known as soon as
-// the command that queues it has run, and nothing but the station's own
-// time changes the line.
-class SimHistory : public InputHistory {
-  public:
-    SimHistory(SimLine& line, int64_t start_ns) : line_(line), start_ns_(start_ns) {}
-    int64_t next_change(int64_t t_ns) override;
-    // Sleeps until until_ns: no change can come sooner but through a
-    // command, which runs when the station's time reaches it.
-    void wait_change(int64_t t_ns, int64_t until_ns) override;
-    int64_t settle_ns() override { return 0; }
-    bool keeps(int64_t) override { return true; }
-
-  private:
-    SimLine& line_;
-    int64_t start_ns_;  // the monotonic moment of station time 0
 };
 
 // The station's serial port on the simulated line, in timing's station

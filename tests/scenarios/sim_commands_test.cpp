@@ -120,36 +120,6 @@ TEST(SimCommands, ASendQueuesBehindLevelsAndEndsAtItsLastStop) {
     EXPECT_EQ(sim.line().level(10000000), 1);
 }
 
-TEST(SimCommands, TheQueuedLevelsAsAHistoryOnTheMonotonicClock) {
-    // The changes a station paced to the wall clock finds in the line's
-    // history: those queued so far, at their moments from station time 0.
-    test::SimMachine sim("carrier on\nat 0.1 level 0 22\nlevel 1 10.5\nat 100 end\n");
-    constexpr int64_t kStart = 7'000'000'000;
-    platform::SimHistory history(sim.line(), kStart);
-    struct Case {
-        int64_t told_us;  // the line was last told this station time
-        int64_t t_us;
-        int64_t next_us;
-    };
-    const Case cases[] = {
-        {0, 0, INT64_MAX},  // nothing queued yet
-        {100000, 0, 100000},
-        {100000, 99999, 100000},
-        {100000, 100000, 122000},
-        {100000, 121999, 122000},
-        // The second level is queued only when the first ends.
-        {100000, 122000, INT64_MAX},
-        {122000, 122000, 132500},
-        {122000, 132500, INT64_MAX},
-    };
-    for (const Case& c : cases) {
-        sim.line().time_passed(c.told_us);
-        const int64_t next = history.next_change(kStart + c.t_us * 1000 + 400);
-        EXPECT_EQ(next, c.next_us == INT64_MAX ? INT64_MAX : kStart + c.next_us * 1000)
-            << c.told_us << " " << c.t_us;
-    }
-}
-
 TEST(SimCommands, SendLevelsFollowTheFrames) {
     test::SimMachine sim("carrier on\nlevel 0 100\nsend \"R\" baud 50 stop 1\nat 100 end\n");
     sim.line().time_passed(0);
