@@ -77,8 +77,6 @@ class RealTiming : public Timing {
     // process's memory; returns the line that says which way the station
     // keys.
     std::string use_realtime_priority();
-    // The monotonic moment (ns) of station time 0.
-    int64_t start_ns() const { return start_ns_; }
     // The times the station fell behind its history.
     int late_count() const { return late_count_; }
     // Each falling behind is a break, and so is a suspend of the computer
