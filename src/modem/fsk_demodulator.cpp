@@ -16,7 +16,9 @@
 //   element's amplitudes are measured together with the phases of the
 //   frame's elements before it (phase_memory): a caller's phase runs on
 //   from element to element, so their sums, turned to where this element
-//   lies, take much of the noise out of its phase.
+//   lies, take much of the noise out of its phase. When an edge moves the
+//   frame, a caller off the nominal tones is met further on in phase, and
+//   the frame's phases are turned with it.
 // - Framing: a start edge scores the decision over the bit before it less
 //   that over the bit after it. After each frame the next start is sought
 //   from half-way into the shortest stop element (one element) on, so every
@@ -358,6 +360,16 @@ void FskDemodulator::learn_level(bool mark, double end) {
     level_s_ = std::max(common - apart / 2, 0.0);
 }
 
+// The turn the frame's phases learnt from one element to the next like it
+// tells the caller's offset only to within a bit rate: the AFC's estimate
+// says which, and the turn, as far as it can be trusted, refines it (at
+// high speeds the AFC's estimate wanders by several hertz).
+double FskDemodulator::caller_hz() const {
+    const double expected = 2 * kPi * afc_hz_ * period_ / rate_;
+    const double rest = std::arg(phases_.drift() * std::polar(1.0, -expected));
+    return afc_hz_ + phases_.drift_agreement() * rest * rate_ / (2 * kPi * period_);
+}
+
 FskDemodulator::Complex FskDemodulator::tone_sum(bool mark, uint64_t from, uint64_t to) const {
     const auto& turned = mark ? turned_m_ : turned_s_;
     Complex sum = 0;
@@ -464,6 +476,7 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (now >= edge + bit_len_ + 1) {
             const double error = refine_edge(edge, bits_[pending_edge_ - 1] ? 1 : -1) - edge;
             start_ += kEdgeGain * error;
+            phases_.moved(std::polar(1.0, 2 * kPi * caller_hz() * kEdgeGain * error / rate_));
             // Noisy edges would only make the caller's bit wander: its clock
             // is learnt from clear ones.
             const double clear =

@@ -147,6 +147,9 @@ class FskDemodulator {
     // `edge` (sign +1 from mark to space, -1 back), found from the samples
     // around it to within a few samples.
     double refine_edge(double edge, int sign) const;
+    // The caller's offset from the nominal tones in Hz, as the AFC and the
+    // frame's phases together tell it.
+    double caller_hz() const;
     // The sum of the samples from..to (decimated, inclusive) turned down by
     // the mark or the space tone.
     Complex tone_sum(bool mark, uint64_t from, uint64_t to) const;

@@ -67,6 +67,13 @@ void PhaseMemory::amplitudes(Complex sm, Complex ss, double usual, double need, 
     *as = std::abs(weight * ref_s_ + ss) - weight * std::abs(ref_s_);
 }
 
+void PhaseMemory::moved(Complex turn) {
+    ref_m_ *= turn;
+    ref_s_ *= turn;
+    last_sum_ *= turn;
+    before_last_sum_ *= turn;
+}
+
 void PhaseMemory::step(bool mark, Complex sum) {
     const int tone = mark ? 1 : 0;
     // The turns, from this element against the last like it when that was

@@ -47,6 +47,16 @@ class PhaseMemory {
     // The next element was judged mark or not; sum is the judged tone's sum
     // over it. Moves both references on to the element after it.
     void judged(bool mark, Complex sum) { step(mark, sum); }
+    // The element timing moved, and with it where the next element's sum is
+    // taken: a caller off the nominal tones is there by `turn` further on in
+    // phase. Turns both references and the frame's last sums with it, so
+    // that neither the judgement nor the turns learnt take the move for the
+    // caller's phase.
+    void moved(Complex turn);
+    // The turn learnt from one element to the next like it, and how far it
+    // can be trusted (0 .. 1).
+    Complex drift() const { return drift_.unit(); }
+    double drift_agreement() const { return drift_.agreement(); }
 
   private:
     // A turn learnt from observations: their sum, each weighed by its size

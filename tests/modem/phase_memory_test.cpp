@@ -4,7 +4,8 @@
 // right more often than the judgement of each element alone where the
 // caller's phase is continuous, never worse where it jumps at random, and
 // never wrong on a clean signal, even a caller off speed before his turns
-// are learnt.
+// are learnt; and a caller off frequency is followed while the receiver's
+// element timing moves, once the memory is told of each move.
 #include "modem/phase_memory.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,12 @@ struct Caller {
     double drift, across;
     bool random;
     double noise;  // of each sum, per component, against a tone of amplitude 1
+    // The receiver's element timing moves after each data element by this
+    // much (seconds, the spread of a normal draw), turning both sums of a
+    // caller `offset_hz` off the nominal tones; the memory is told of each
+    // move when `told`.
+    double move_s = 0, offset_hz = 0;
+    bool told = false;
 };
 
 // Counts the data elements judged wrong over `frames` frames, judged by
@@ -38,6 +45,7 @@ void count_errors(const Caller& c, int frames, int* plain, int* helped) {
     std::normal_distribution<double> noise(0, c.noise);
     std::uniform_real_distribution<double> turn(0, 2 * kPi);
     std::bernoulli_distribution bit(0.5);
+    std::normal_distribution<double> move(0, c.move_s);
     const double nominal = 2 * kPi * 170 / 45.45;
     PhaseMemory memory;
     memory.forget(std::polar(1.0, nominal));
@@ -69,6 +77,12 @@ void count_errors(const Caller& c, int frames, int* plain, int* helped) {
             *plain += (std::abs(sm) > std::abs(ss)) != mark;
             *helped += (am > as) != mark;
             memory.judged(am > as, am > as ? sm : ss);
+            if (c.move_s > 0) {
+                const double turn = 2 * kPi * c.offset_hz * move(random);
+                phase_m += turn;
+                phase_s += turn;
+                if (c.told) memory.moved(std::polar(1.0, turn));
+            }
         }
         // The stop element and some idle mark.
         for (int k = int(random() % 3); k >= 0; --k) element(true, &sm, &ss);
@@ -91,6 +105,7 @@ TEST_P(Callers, JudgingWithTheElementsBeforeIsNoWorse) {
 }
 
 const double kNominal = 2 * kPi * 170 / 45.45;
+const double kFortyFive = 2 * kPi * 45 / 45.45;
 
 INSTANTIATE_TEST_SUITE_P(
     Keyings, Callers,
@@ -99,7 +114,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Caller{"FiveFastClean", 2 * kPi * 30 / 45.45, kNominal / 1.05, false, 0.01},
                       Caller{"FreeRunningOscillators", 0.3, 0, false, 0.28},
                       Caller{"FreeRunningClean", 0.3, 0, false, 0.01},
-                      Caller{"PhaseJumps", 0, 0, true, 0.28}),
+                      Caller{"PhaseJumps", 0, 0, true, 0.28},
+                      Caller{"FortyFiveOffTimingMoves", kFortyFive, kNominal, false, 0.28, 0.002,
+                             45, true}),
     [](const ::testing::TestParamInfo<Caller>& info) { return std::string(info.param.name); });
+
+// Untold, each move of the timing would turn the references away from the
+// caller's phase; told, they turn with it.
+TEST(PhaseMemory, FollowsTheTimingItIsToldOf) {
+    Caller c{"", kFortyFive, kNominal, false, 0.28, 0.002, 45, false};
+    int plain = 0, untold = 0, told = 0;
+    count_errors(c, 20000, &plain, &untold);
+    c.told = true;
+    count_errors(c, 20000, &plain, &told);
+    EXPECT_LT(told, untold * 0.5) << plain << " judged alone";
+}
 
 }  // namespace
