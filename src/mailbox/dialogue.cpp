@@ -28,6 +28,7 @@
 #include "common/clock.h"
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -221,7 +222,7 @@ void time_is_up() {
         conn_flag = 0;
         return;
     }
-    if (conn_flag == 1) line_tx("Время кончилось...\n");
+    if (conn_flag == 1) line_tx(tr(Text::time_up));
     disscnt();
 }
 
@@ -274,7 +275,7 @@ int disscnt() {
     bbs_flag = 0;
     fl_etap1 = 0;
     sleep_s(1);
-    line_tx("\nРабота окончена. 73...\n");
+    line_tx(tr(Text::farewell));
     clrstrng();
     return 0;
 }

@@ -18,6 +18,7 @@
 
 #include "common/clock.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -106,19 +107,19 @@ void start_mode() {
     cursor_ubrat();
     rus_lat();
     zabitie(2, 31, 0, 14);
-    write_string(2, 31, 15, txt4);
+    write_string(2, 31, 15, tr(Text::receiving));
 }
 
 // One short transmission: the call text on Home, the sign-off on End.
 void switch_and_send(void (*text)()) {
-    write_video(2, 31, txt3, 15);
+    write_video(2, 31, tr(Text::transmitting), 15);
     bord_col(3);
     ust_dtr_rts();
     goto_xy(18, 1);
     text();
     sbros_dtr_rts();
     sound_off();
-    write_video(2, 31, txt4, 15);
+    write_video(2, 31, tr(Text::receiving), 15);
     bord_col(0);
 }
 

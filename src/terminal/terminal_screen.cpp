@@ -10,6 +10,7 @@
 
 #include "common/screen_areas.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
@@ -20,8 +21,6 @@
 #include "terminal/terminal_loop.h"
 
 const char* const txt2 = "RTTY";
-const char* const txt3 = "* * * ПЕРЕДАЧА * * * ";
-const char* const txt4 = "* * *  ПРИЕМ   * * * ";
 const char* const txt5 =
     " <Alt-X>-выход;  <Alt-Fn>-тексты;  <Home>-передача;  <End>-прием;  <F1>-HELP";
 // The receiver writes a caught callsign with seven blanks behind it over
@@ -137,7 +136,7 @@ void zastawka2() {
     console_line(17, 2, txt6);
 
     write_video(0, 39, txt2, 0x0C);
-    write_video(2, 31, txt4, 0x0F);
+    write_video(2, 31, tr(Text::receiving), 0x0F);
 
     wind_zw(0x5B, 24, 1, 24, 78);
     write_video(24, 1, txt5, 0x5B);

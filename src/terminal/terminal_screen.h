@@ -12,8 +12,6 @@
 constexpr char nota = 14;
 
 extern const char* const txt2;  // "RTTY" in the header
-extern const char* const txt3;  // transmit indicator
-extern const char* const txt4;  // receive indicator
 extern const char* const txt5;  // key-hint row
 extern const char* const txt6;  // status row
 extern const char* const txt7;  // exit question

@@ -22,6 +22,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
@@ -126,7 +127,7 @@ void read_into(DOSFILE* f, char* buf, size_t size, int count) {
 }
 
 void begin_transmission() {
-    write_video(2, 31, txt3, kIndicatorAttr);
+    write_video(2, 31, tr(Text::transmitting), kIndicatorAttr);
     bord_col(kTransmitBorder);
     ust_dtr_rts();
     goto_xy(kTop, 1);
@@ -135,7 +136,7 @@ void begin_transmission() {
 void end_transmission() {
     sbros_dtr_rts();
     sound_off();
-    write_video(2, 31, txt4, kIndicatorAttr);
+    write_video(2, 31, tr(Text::receiving), kIndicatorAttr);
     bord_col(kReceiveBorder);
 }
 
@@ -329,7 +330,7 @@ void alt_f4() {
         return;
     }
     bord_col(kTransmitBorder);
-    write_video(2, 31, txt3, kIndicatorAttr);
+    write_video(2, 31, tr(Text::transmitting), kIndicatorAttr);
     goto_xy(kTop, 1);
     out_printf(" %s %s DE %s %s %s PSE K", qso.call_sign, qso.call_sign, my_call, my_call, my_call);
     read_string(kTop, 1, 45, buf0);
@@ -422,7 +423,7 @@ void alt_f9() {
     }
     send_buf2(kTop, 1, int16_t(len), kEchoAttr);
     xx = kTop, yy = 1;
-    write_video(2, 31, txt4, kIndicatorAttr);
+    write_video(2, 31, tr(Text::receiving), kIndicatorAttr);
     bord_col(kReceiveBorder);
     sbros_dtr_rts();
     ust_dtr();

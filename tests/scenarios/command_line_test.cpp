@@ -53,7 +53,10 @@ TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
                              "--rig rigctld:localhost:0",
                              "--rig rigctld:localhost:x",
                              "--rig x:/dev/ttyUSB0",
-                             "--line audio --ptt /dev/ttyS0 --rig rigctld"}) {
+                             "--line audio --ptt /dev/ttyS0 --rig rigctld",
+                             "--lang de",
+                             "--language",
+                             "--init --lang en"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
@@ -219,6 +222,7 @@ TEST_F(StationDirectory, TheSettingsFileGivesWhatTheCommandLineDoesNot) {
         // A bad value is refused as on the command line, with its line.
         {"# tones\nmark = 21\n", "--headless", 2,
          "vernibox.conf:2: mark needs a tone from 100 to 5000 Hz\n"},
+        {"language = de\n", "--headless", 2, "vernibox.conf:1: language needs ru or en\n"},
         {"speaker = loud\n", "--headless", 2,
          "vernibox.conf:1: speaker needs auto, pcspkr, alsa or none\n"},
         {"rig = 1\n", "--headless", 2,
@@ -227,7 +231,7 @@ TEST_F(StationDirectory, TheSettingsFileGivesWhatTheCommandLineDoesNot) {
          "vernibox.conf:1: ptt needs DEVICE[:rts|dtr|both][:invert], not '/dev/ttyS0:rts:dtr'\n"},
         {"tone = 1000\n", "--sim ../end.scn --headless", 2,
          "vernibox.conf:1: unknown key 'tone' (the keys: port COM1 .. port COM4, line, ptt, "
-         "mark, space, speaker, rig)\n"},
+         "mark, space, speaker, rig, language)\n"},
         // --init, --check and --help read no settings.
         {"tone = 1000\n", "--check", 0, ""},
     };

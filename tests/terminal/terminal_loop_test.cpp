@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/mailbox_config.h"
+#include "common/texts.h"
 #include "core/station_files.h"
 #include "line/alphabet.h"
 #include "line/settings.h"
@@ -140,7 +141,7 @@ TEST_F(TerminalLoop, StartDrawsItsScreenSetsTheLineAndFlipsTheAlphabet) {
     EXPECT_EQ(ton, 1000u);
     EXPECT_EQ(flag_rus, 1);
     EXPECT_EQ(text(0, 77, 3), "РУС");
-    EXPECT_EQ(text(2, 31, 21), txt4);
+    EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(attr(2, 31), 0x0F);
     EXPECT_EQ(text(2, 65, 5), "45   ");
     EXPECT_EQ(text(1, 74, 6), "1000Гц");  // the tone in use, not the one of before
@@ -364,9 +365,9 @@ TEST_F(TerminalLoop, HomeWithoutACallsignKeysForThePromptAndSendsNothing) {
     EXPECT_EQ(trace[3].second, 1);
     EXPECT_EQ(trace[4].second, 0);
     ASSERT_EQ(during.shots.size(), 1u);
-    EXPECT_EQ(shot_text(during.shots[0], 2, 31, 21), txt3);
+    EXPECT_EQ(shot_text(during.shots[0], 2, 31, 21), tr(Text::transmitting));
     EXPECT_EQ(shot_text(during.shots[0], 20, 23, 31), txt20);
-    EXPECT_EQ(text(2, 31, 21), txt4);
+    EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(attr(2, 31), 0x0F);
     EXPECT_EQ(screen().border(), 0);
 }
@@ -522,7 +523,7 @@ TEST_F(TerminalLoop, AThousandVisitsToTheConsoleLeaveTheStackWhereItWas) {
     }
     // Back in a freshly started terminal.
     EXPECT_EQ(text(0, 77, 3), "РУС");
-    EXPECT_EQ(text(2, 31, 21), txt4);
+    EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(text(2, 65, 2), "45");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
@@ -118,7 +119,7 @@ TEST_F(TerminalScreen, ZastawkaWritesLabelsIndicatorsAndCurrentValues) {
     };
     const Text texts[] = {
         {0, 3, "CALL:"},     {1, 3, "NAME:"},     {2, 4, "QTH:"},  {0, 60, "RST:"},
-        {1, 56, "темпер.:"}, {2, 56, "скорость"}, {0, 39, "RTTY"}, {2, 31, txt4},
+        {1, 56, "темпер.:"}, {2, 56, "скорость"}, {0, 39, "RTTY"}, {2, 31, tr(::Text::receiving)},
         {24, 1, txt5},       {1, 74, "1300Гц"},   {2, 65, "100 "}, {0, 9, "UA3ABC "},
         {1, 9, "IVAN "},     {2, 9, "MOSCOW "},   {0, 65, "599 "}, {1, 65, "+12 "},
     };

@@ -14,6 +14,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
@@ -171,7 +172,7 @@ struct TransmitActions : ::testing::Test {
         cls_tx();
         wind_zw(0x5B, 24, 1, 24, 78);
         write_string(24, 1, 0x5B, "key hints");
-        write_video(2, 31, txt4, 0x0F);
+        write_video(2, 31, tr(Text::receiving), 0x0F);
         ust_dtr();
         watch.attach();
     }
@@ -186,7 +187,7 @@ struct TransmitActions : ::testing::Test {
         return true;
     }
     bool back_to_receive() {
-        return row(2).substr(31, 21) == txt4 && screen().attr_at(2, 31) == 0x0F &&
+        return row(2).substr(31, 21) == tr(Text::receiving) && screen().attr_at(2, 31) == 0x0F &&
                screen().border() == 0;
     }
 };
@@ -335,7 +336,8 @@ TEST_F(TransmitActions, PreparedTextsGoOutBetweenTheirCallTexts) {
         // While it was on the air: the transmit indicator and a cyan border.
         bool transmitting = false;
         for (const Watch::Shot& s : watch.shots)
-            if (Watch::text(s, 2, 31, 21) == txt3 && s.border == 3) transmitting = true;
+            if (Watch::text(s, 2, 31, 21) == tr(Text::transmitting) && s.border == 3)
+                transmitting = true;
         EXPECT_TRUE(transmitting) << c.name;
     }
 }
