@@ -298,7 +298,8 @@ TEST_F(TerminalLoop, TheExitQuestionTakesOnlyYes) {
         Snapshots box({1.5});
         EXPECT_EQ(run(), c.status) << c.answer;
         ASSERT_EQ(box.shots.size(), 1u) << c.answer;
-        EXPECT_EQ(shot_text(box.shots[0], 20, 30, 21), std::string(txt7, 21)) << c.answer;
+        EXPECT_EQ(shot_text(box.shots[0], 20, 30, 21), std::string(tr(Text::exit_question), 21))
+            << c.answer;
         if (c.status == 1) {
             EXPECT_EQ(sim->line().control(), 0) << c.answer;
             EXPECT_EQ(sim->trace().back().second, 0) << c.answer;
@@ -366,7 +367,7 @@ TEST_F(TerminalLoop, HomeWithoutACallsignKeysForThePromptAndSendsNothing) {
     EXPECT_EQ(trace[4].second, 0);
     ASSERT_EQ(during.shots.size(), 1u);
     EXPECT_EQ(shot_text(during.shots[0], 2, 31, 21), tr(Text::transmitting));
-    EXPECT_EQ(shot_text(during.shots[0], 20, 23, 31), txt20);
+    EXPECT_EQ(shot_text(during.shots[0], 20, 23, 31), tr(Text::ask_callsign));
     EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(attr(2, 31), 0x0F);
     EXPECT_EQ(screen().border(), 0);

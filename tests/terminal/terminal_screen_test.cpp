@@ -118,10 +118,22 @@ TEST_F(TerminalScreen, ZastawkaWritesLabelsIndicatorsAndCurrentValues) {
         std::string text;
     };
     const Text texts[] = {
-        {0, 3, "CALL:"},     {1, 3, "NAME:"},     {2, 4, "QTH:"},  {0, 60, "RST:"},
-        {1, 56, "темпер.:"}, {2, 56, "скорость"}, {0, 39, "RTTY"}, {2, 31, tr(::Text::receiving)},
-        {24, 1, txt5},       {1, 74, "1300Гц"},   {2, 65, "100 "}, {0, 9, "UA3ABC "},
-        {1, 9, "IVAN "},     {2, 9, "MOSCOW "},   {0, 65, "599 "}, {1, 65, "+12 "},
+        {0, 3, "CALL:"},
+        {1, 3, "NAME:"},
+        {2, 4, "QTH:"},
+        {0, 60, "RST:"},
+        {1, 56, "темпер.:"},
+        {2, 56, "скорость"},
+        {0, 39, "RTTY"},
+        {2, 31, tr(::Text::receiving)},
+        {24, 1, tr(::Text::key_hints)},
+        {1, 74, "1300Гц"},
+        {2, 65, "100 "},
+        {0, 9, "UA3ABC "},
+        {1, 9, "IVAN "},
+        {2, 9, "MOSCOW "},
+        {0, 65, "599 "},
+        {1, 65, "+12 "},
     };
     for (const auto& t : texts) EXPECT_EQ(text(t.row, t.col, t.text.size()), t.text) << t.row;
 }
@@ -145,22 +157,25 @@ struct PopupCase {
     std::function<void()> show;
     int top, left, bottom, right;  // the frame's rows and columns
     int text_row, text_col;
-    const char* const* lines;  // written one a row from text_row down
+    const Text* lines;  // written one a row from text_row down
     int count;
     int wait_s;      // how long the box stays
     bool reads_key;  // it ends on a key rather than after its time
 };
 
+constexpr Text kExitQuestion = Text::exit_question;
+constexpr Text kReminder = Text::log_reminder;
+
 std::vector<PopupCase> popup_cases() {
     return {
-        {"exit question", [] { err_wind(19, 10, 23, 69); }, 18, 9, 22, 69, 20, 30, &txt7, 1, 0,
-         true},
+        {"exit question", [] { err_wind(19, 10, 23, 69); }, 18, 9, 22, 69, 20, 30, &kExitQuestion,
+         1, 0, true},
         {"help", [] { hlp_wind(11, 4, 10, 1); }, 3, 9, 15, 68, 4, 11, help1, 11, 10, false},
         {"information", [] { hlp2_wind(1); }, 3, 9, 15, 69, 4, 11, help2, 11, 10, false},
         {"hardware note", [] { hlp3_wind(1); }, 3, 9, 11, 69, 4, 11, help3, 7, 10, false},
         {"additional menu", [] { hlp4_wind(1); }, 3, 9, 15, 69, 4, 11, help4, 11, 10, false},
-        {"prompt", [] { promt(txt23, 19, 10, 23, 69); }, 18, 9, 22, 69, 20, 23, &txt23, 1, 1,
-         false},
+        {"prompt", [] { promt(tr(Text::log_reminder), 19, 10, 23, 69); }, 18, 9, 22, 69, 20, 23,
+         &kReminder, 1, 1, false},
     };
 }
 
@@ -193,8 +208,8 @@ TEST_F(TerminalScreen, PopupsDrawTheirFramedBoxOverExactlyTheirRectangle) {
             EXPECT_EQ(during.char_at(r, pc.right), 0xBA) << r;
         }
         for (int i = 0; i < pc.count; ++i)
-            EXPECT_EQ(during.text(pc.text_row + i, pc.text_col, std::strlen(pc.lines[i])),
-                      pc.lines[i]);
+            EXPECT_EQ(during.text(pc.text_row + i, pc.text_col, std::strlen(tr(pc.lines[i]))),
+                      tr(pc.lines[i]));
         sim.m().keyboard.clear();
     }
 }
@@ -221,7 +236,7 @@ TEST_F(TerminalScreen, RestoredTransmitAreaKeepsItsColours) {
     const std::vector<uint8_t> before = cells();
     sim.m().keyboard.push(platform::character_key('n'));
     err_wind(19, 10, 23, 69);
-    promt(txt20, 19, 10, 23, 69);
+    promt(tr(Text::ask_callsign), 19, 10, 23, 69);
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(screen().attr_at(20, 12), 0x1E);
 }
@@ -295,16 +310,16 @@ TEST_F(TerminalScreen, HelpWindowRefusesABoxThatLeavesTheScreen) {
 }
 
 TEST_F(TerminalScreen, HelpTablesHaveTheirFixedWidths) {
-    for (const char* line : help1) EXPECT_EQ(std::strlen(line), 56u) << line;
-    for (const char* line : help3) EXPECT_EQ(std::strlen(line), 57u) << line;
-    for (const char* line : help4) EXPECT_EQ(std::strlen(line), 56u) << line;
-    EXPECT_EQ(std::strlen(help2[0]), 57u);
-    for (const char* line : help2) EXPECT_LE(std::strlen(line), 57u) << line;
+    for (Text line : help1) EXPECT_EQ(std::strlen(tr(line)), 56u) << tr(line);
+    for (Text line : help3) EXPECT_EQ(std::strlen(tr(line)), 57u) << tr(line);
+    for (Text line : help4) EXPECT_EQ(std::strlen(tr(line)), 56u) << tr(line);
+    EXPECT_EQ(std::strlen(tr(help2[0])), 57u);
+    for (Text line : help2) EXPECT_LE(std::strlen(tr(line)), 57u) << tr(line);
 }
 
 TEST_F(TerminalScreen, InformationBoxNamesTheProgramAndItsVersion) {
     std::string all;
-    for (const char* line : help2) all += std::string(line) + "\n";
+    for (Text line : help2) all += std::string(tr(line)) + "\n";
     EXPECT_NE(all.find("vernibox"), std::string::npos);
     EXPECT_NE(all.find(VERNIBOX_VERSION), std::string::npos);
     EXPECT_NE(all.find("LICENSE"), std::string::npos);
