@@ -138,6 +138,73 @@ TEST_F(TerminalScreen, ZastawkaWritesLabelsIndicatorsAndCurrentValues) {
     for (const auto& t : texts) EXPECT_EQ(text(t.row, t.col, t.text.size()), t.text) << t.row;
 }
 
+// The English screen: every cell has the colour it has in Russian, and the
+// English texts stand where the Russian ones stand, not a cell further;
+// every other cell is the same in both languages.
+TEST_F(TerminalScreen, InEnglishTheScreenKeepsEveryTextInItsPlace) {
+    std::strcpy(qso.call_sign, "UA3ABC");
+    std::strcpy(qso.name_k, "IVAN");
+    std::strcpy(qso.qth, "MOSCOW");
+    std::strcpy(qso.rst_sent, "599");
+    std::strcpy(temper, "+12");
+    ton = 1300;
+    fill_pattern();
+    zastawka2();
+    const std::vector<uint8_t> russian = cells();
+    texts::state.language = texts::Language::en;
+    fill_pattern();
+    zastawka2();
+    struct Place {
+        int row, col;
+        std::string text;  // the English text there; its cells may differ from the Russian
+    };
+    const Place places[] = {
+        {1, 56, "   TEMP:"},
+        {2, 56, "  SPEED:"},
+        {2, 31, "* * *  RECEIVE * * * "},
+        {1, 74, "1300Hz"},
+        {24, 1, " <Alt-X>-exit;  <Alt-Fn>-texts;  <Home>-transmit;  <End>-receive;  <F1>-HELP"},
+        {0, 3, "CALL:"},
+        {1, 3, "NAME:"},
+        {2, 4, "QTH:"},
+        {0, 60, "RST:"},
+    };
+    std::vector<bool> translated(size_t(platform::kRows * platform::kCols), false);
+    for (const Place& p : places) {
+        EXPECT_EQ(text(p.row, p.col, p.text.size()), p.text) << p.row << "," << p.col;
+        for (size_t i = 0; i < p.text.size(); ++i)
+            translated[size_t(p.row * platform::kCols + p.col) + i] = true;
+    }
+    const std::vector<uint8_t> english = cells();
+    for (int r = 0; r < platform::kRows; ++r)
+        for (int c = 0; c < platform::kCols; ++c) {
+            const size_t at = size_t(r) * platform::kRowBytes + size_t(c) * 2;
+            ASSERT_EQ(english[at + 1], russian[at + 1]) << r << "," << c;
+            if (!translated[size_t(r * platform::kCols + c)]) {
+                ASSERT_EQ(english[at], russian[at]) << r << "," << c;
+            }
+        }
+}
+
+// The settings' indicators in English.
+TEST_F(TerminalScreen, InEnglishTheIndicatorsSayTheirStateInTheirCells) {
+    texts::state.language = texts::Language::en;
+    zastawka2();
+    struct Case {
+        void (*change)();
+        int row, col;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {rus_lat, 0, 77, "CYR"},   {rus_lat, 0, 77, "LAT"},      {rewers_pr, 2, 26, "rev"},
+        {rewers_pr, 2, 26, "nor"}, {rewers_pered, 2, 53, "rev"}, {izm_ton1, 1, 74, "1100Hz"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(text(c.row, c.col, std::strlen(c.shown)), c.shown);
+    }
+}
+
 TEST_F(TerminalScreen, ZastawkaLeavesTheSwitchIndicatorsBlankUntilTheyChange) {
     zastawka2();
     rus_lat();
@@ -179,9 +246,20 @@ std::vector<PopupCase> popup_cases() {
     };
 }
 
+// Each case once in Russian and once in English.
+std::vector<std::pair<texts::Language, PopupCase>> in_both_languages(
+    const std::vector<PopupCase>& cases) {
+    std::vector<std::pair<texts::Language, PopupCase>> both;
+    for (texts::Language language : {texts::Language::ru, texts::Language::en})
+        for (const PopupCase& c : cases) both.emplace_back(language, c);
+    return both;
+}
+
+// In either language every row of a box stays inside its frame.
 TEST_F(TerminalScreen, PopupsDrawTheirFramedBoxOverExactlyTheirRectangle) {
-    for (const auto& pc : popup_cases()) {
+    for (const auto& [language, pc] : in_both_languages(popup_cases())) {
         SCOPED_TRACE(pc.name);
+        texts::state.language = language;
         fill_pattern();
         const std::vector<uint8_t> before = cells();
         ScreenAtWait during(sim.m(), platform::character_key('n'));
