@@ -217,7 +217,7 @@ constexpr Entry kTable[size_t(Text::count)] = {
      "Ctrl-F9 - send f9.msg        <PgUP>- CYR/LAT display    "},
     {Text::help4_11, Fit::exact,
      "Ctrl-] [s/c/a]n - [S/C/A-]Fn <PgDN>- позывной корреспон.",
-     "Ctrl-] [s/c/a]n - [S/C/A-]Fn <PgDN>- caught call is CALL"},
+     "Ctrl-] [s/c/a]n - [S/C/A-]Fn <PgDN>- use the caught call"},
     {Text::rig_silent, Fit::exact,
      "трансивер молчит",
      "rig not replying"},
