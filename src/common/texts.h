@@ -5,6 +5,7 @@
 // use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -22,7 +23,89 @@ enum class Text : uint16_t {
     // The terminal and the logbook.
     transmitting,  // the terminal's title while it keys: "* * * ПЕРЕДАЧА * * * "
     receiving,     // the terminal's title while it listens: "* * *  ПРИЕМ   * * * "
-    count          // not a text: the number of keys
+    key_hints,     // the key-hint row, row 24
+    call_label,    // the header's labels: "CALL:", "NAME:", "QTH:" at the left,
+    name_label,    //   "RST:", the temperature and the speed at the right
+    qth_label,
+    rst_label,
+    temper_label,
+    speed_label,
+    call_field,  // the labels again while their field is typed: "CALL: " ...
+    name_field,
+    qth_field,
+    rst_field,
+    temper_field,
+    tone_hz,             // the speaker tone, "%dГц", row 1, column 74
+    polarity_normal,     // the polarity shown on row 2: "нор\n"
+    polarity_reversed,   //   "обр\n"
+    display_latin,       // the display alphabet at row 0, column 77: "LAT\n"
+    display_cyrillic,    //   "РУС\n"
+    exit_question,       // Alt-X: "Выходим в DOS ? (Y/N)  "
+    ask_callsign,        // prompt boxes: a call text needs the correspondent's callsign,
+    ask_name,            //   the opening text his name,
+    ask_file_name,       //   Alt-F10 the name of the file to send
+    file_name_too_long,  // Alt-F10: a name longer than the 14 characters allowed
+    cannot_open_text,    // a prepared text that cannot be opened: "... %s"
+    cannot_open_file,    // a file that cannot be opened, on a line of its own: "... %s\n"
+    help_off_screen,     // F1's box would leave the screen
+    help1_1,             // the F1 box, 11 rows of 56 characters
+    help1_2,
+    help1_3,
+    help1_4,
+    help1_5,
+    help1_6,
+    help1_7,
+    help1_8,
+    help1_9,
+    help1_10,
+    help1_11,
+    about_title,  // the Ctrl-F1 box: its title of 57 characters and ten rows about
+    about_1,      //   the program, each at most 57
+    about_2,
+    about_3,
+    about_4,
+    about_5,
+    about_6,
+    about_7,
+    about_8,
+    about_9,
+    about_10,
+    hardware_1,  // the Shift-F1 box, 7 rows of 57 characters
+    hardware_2,
+    hardware_3,
+    hardware_4,
+    hardware_5,
+    hardware_6,
+    hardware_7,
+    help4_1,  // the Alt-F1 box, 11 rows of 56 characters
+    help4_2,
+    help4_3,
+    help4_4,
+    help4_5,
+    help4_6,
+    help4_7,
+    help4_8,
+    help4_9,
+    help4_10,
+    help4_11,
+    rig_silent,          // a rig that no longer answers, in place of its frequency (16 cells)
+    megahertz,           // the frequency's unit: " МГц"
+    no_terminal_config,  // TERVALDO.CFG missing: what to write into it
+    terminal_config_unreadable,  // TERVALDO.CFG ends before its eleven lines
+    log_reminder,  // F11's prompt box: "НЕ ЗАБУДЬТЕ ввести данные по QSO!!!"
+    log_are_you_sure,  // F11: the question before the record is written,
+    log_enter_or_esc,  //   and its answers
+    log_full,          // F11 with 250 contacts in the log
+    log_ask_band,      // F11's questions, each followed by ": "
+    log_ask_rst,
+    log_ask_award,
+    log_ask_remarks,
+    log_cannot_append,  // the log cannot be opened to add a contact
+    log_header,         // Shift-F4: the listing's header, its words over their columns
+    log_press_enter,    // Shift-F4: the listing's last line
+    last_contact,       // the status row: the last contact with a callsign,
+    no_contact,         //   or that there is none
+    count               // not a text: the number of keys
 };
 
 // Where a text is shown, and so how long its English may be.
@@ -56,6 +139,10 @@ void reset();
 const char* tr(Text key);
 // The text of key in language.
 const char* text_in(Text key, Language language);
+// Writes the text of key in the language in use, with its conversions
+// filled from the arguments as snprintf fills them, into out (size bytes,
+// cut there and always ended). Returns what snprintf returns.
+int format(char* out, size_t size, Text key, ...);
 // The language called name ("ru" or "en"); false for any other name.
 bool language_named(std::string_view name, Language* language);
 

@@ -149,13 +149,13 @@ void end_transmission() {
 
 bool callsign_missing() {
     if (qso.call_sign[0]) return false;
-    promt(txt20, 19, 10, 23, 69);
+    promt(tr(Text::ask_callsign), 19, 10, 23, 69);
     return true;
 }
 
 bool name_missing() {
     if (qso.name_k[0]) return false;
-    promt(txt21, 19, 10, 23, 69);
+    promt(tr(Text::ask_name), 19, 10, 23, 69);
     return true;
 }
 
@@ -184,7 +184,9 @@ void copy_buf(int16_t number) {
     if (!f) {
         sbros_dtr_rts();
         sound_off();
-        out_printf("Невозможно открыть файл %s", name);
+        char line[80];
+        texts::format(line, sizeof line, Text::cannot_open_text, name);
+        out_string(line);
         wait_for_enter();
         program_exit(0);
     }
@@ -432,18 +434,20 @@ void alt_f9() {
 }
 
 void alt_f10() {
-    promt(txt22, 19, 10, 23, 69);
+    promt(tr(Text::ask_file_name), 19, 10, 23, 69);
     goto_xy(kTop, 1);
     char name[80];
     line_get(name, sizeof name);
     if (std::strlen(name) > kFileNameMax) {
-        promt("Имя файла длиннее 14 символов: не передается", 19, 10, 23, 69);
+        promt(tr(Text::file_name_too_long), 19, 10, 23, 69);
         cls_tx();
         return;
     }
     state.send_file = dos_fopen(name, "r");
     if (!state.send_file) {
-        out_printf("Невозможно открыть файл %s\n", name);
+        char line[128];
+        texts::format(line, sizeof line, Text::cannot_open_file, name);
+        out_string(line);
         wait_for_enter();
         program_exit(0);
     }

@@ -42,7 +42,7 @@ TEST(Texts, EveryEnglishTextTakesTheRussianArgumentsAndFitsItsPlace) {
         for (const char* p = e.en; *p; ++p) EXPECT_LT(static_cast<unsigned char>(*p), 0x80);
         // The line ends that the Russian text leads and ends with.
         EXPECT_EQ(e.en[0] == '\r' || e.en[0] == '\n', e.ru[0] == '\r' || e.ru[0] == '\n');
-        EXPECT_EQ(e.en[en - 1] == '\n', e.ru[ru - 1] == '\n');
+        EXPECT_EQ(en > 0 && e.en[en - 1] == '\n', ru > 0 && e.ru[ru - 1] == '\n');
     }
 }
 

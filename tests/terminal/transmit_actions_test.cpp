@@ -689,4 +689,24 @@ TEST_F(TransmitActions, APlaceholderInAPreparedTextIsSentAsItsText) {
     EXPECT_EQ(sent(trace()), "CQ DE  QQ1AB K");
 }
 
+// Alt-F10 in English: its prompt, its refusal of a long name and its end
+// on a file that cannot be opened, each where the Russian one stands.
+TEST_F(TransmitActions, InEnglishAltF10AsksAndRefusesInEnglish) {
+    start(typing("ABCDEFGHIJK.TXT\r", 1.5) + kEnd);
+    texts::state.language = texts::Language::en;
+    alt_f10();
+    EXPECT_TRUE(watch.prompted("    Enter FILE NAME"));
+    EXPECT_TRUE(watch.prompted("File name over 14 characters: not sent"));
+    EXPECT_EQ(values(trace()), (std::vector<int>{1}));
+
+    start(typing("NOFILE.TXT\r", 1.5) + "at 30 key Enter\n" + kEnd);
+    texts::state.language = texts::Language::en;
+    EXPECT_EQ(test::exit_status_of(alt_f10), 0);
+    EXPECT_EQ(values(trace()), (std::vector<int>{1, 0}));
+    bool shown = false;
+    for (int r = 18; r < 25; ++r)
+        if (row(r).find("Cannot open the file NOFILE.TXT") != std::string::npos) shown = true;
+    EXPECT_TRUE(shown);
+}
+
 }  // namespace
