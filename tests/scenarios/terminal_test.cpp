@@ -84,7 +84,7 @@ const Language kEnglish{
     "1000Hz",
     "1100Hz",
     "rev",
-    "Exit to DOS? (Y/N)",
+    "Exit the program? (Y/N)",
     "",
     "clock 2026-03-01 12:00:00\n"
     "at 1 key \"term\" Enter\n"
