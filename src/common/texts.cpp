@@ -75,7 +75,7 @@ constexpr Entry kTable[size_t(Text::count)] = {
      "\rSORRY, THE ADDRESS IS LONGER THAN 6 CHARACTERS. MSG NOT ACCEPTED.\n"},
     {Text::list_header, Fit::exact,
      "\r Msg  TS  Для      @BBS    От      -------------- Название ------------- \n",
-     "\r MSG  TS  TO        BBS    FROM    -------------- SUBJECT -------------- \n"},
+     "\r MSG  TS  TO        BBS    FROM    -------------- SUBJECT  ------------- \n"},
     {Text::no_new_mail, Fit::running,
      "\rНовой почты для Вас нет.\n",
      "\rNO NEW MAIL FOR YOU.\n"},
