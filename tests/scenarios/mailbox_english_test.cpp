@@ -1,5 +1,5 @@
-// The mailbox end to end in English: the console, a caller on the air and
-// two callers, checked on what was keyed, the screen and the store's
+// The mailbox end to end in English: the console, a caller on the air, one
+// who falls silent and two callers, checked on what was keyed, the screen and the store's
 // files against a table of the English texts; and a station made in
 // Russian that speaks English and then Russian again keeps its store,
 // its connection log and its logbook.
@@ -126,6 +126,17 @@ TEST(MailboxInEnglish, SaysEveryReplyInEnglishAndStoresAsInRussian) {
           {"MAIL/MSG1.MAI", "MSK от:QQ0QQ Tolvinsk N:1 VERNIBOX v1.10\r\n"},
           {"connect.log", " *** CONNECTED with ---> QQ1ABC, on port 1.\r\n"},
           {"connect.log", " *** DISCONNECTED from QQ1ABC, on port 1.\r\n"}}},
+        {"a caller who falls silent",
+         "clock 2026-03-01 12:00:00\n"
+         "send \"RYRYRY QQ0QQ QQ0QQ DE QQ1ABC \"\n"
+         "quiet 4 send \"CMD LN\\r\"\n"
+         "quiet 4 carrier on\n"
+         "at 600 end\n",
+         3,
+         {kNoMail, "BBS:...\n", "TIME IS UP...\n", kFarewell},
+         true,
+         {},
+         {{"connect.log", " *** DISCONNECTED from QQ1ABC, on port 1.\r\n"}}},
         {"two callers",
          "two_callers.scn",
          3,
