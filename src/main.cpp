@@ -438,15 +438,17 @@ int parse_options(int argc, char** argv, Options* o) {
     return -1;
 }
 
-// From the sample directory installed with the program where there is one,
+// In language, from the sample directory installed with the program for it
+// where there is one,
 // so that a packager's or the sysop's changes to it reach new stations;
 // else from the list built in.
-int init_station(const std::string& dir) {
+int init_station(const std::string& dir, texts::Language language) {
     std::vector<std::string> kept;
     std::string error;
-    const std::string sample = platform::installed_station_dir();
-    const bool made = sample.empty() ? platform::write_station(dir, station_files(), &kept, &error)
-                                     : platform::copy_station(sample, dir, &kept, &error);
+    const std::string sample = platform::installed_station_dir(language);
+    const bool made = sample.empty()
+                          ? platform::write_station(dir, station_files(language), &kept, &error)
+                          : platform::copy_station(sample, dir, &kept, &error);
     if (!made) return usage_error(error);
     for (const std::string& name : kept)
         std::printf("vernibox: %s exists and was left alone\n", name.c_str());
@@ -670,7 +672,7 @@ int main(int argc, char** argv) {
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
     texts::state.language = o.language;
-    if (o.init) return init_station(o.init_dir);
+    if (o.init) return init_station(o.init_dir, o.language);
     if (o.check) return check_station(o);
     if (o.tune) return tune(o);
     std::string error;

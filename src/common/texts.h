@@ -20,6 +20,51 @@ enum class Text : uint16_t {
     // The mailbox on the air.
     time_up,   // "Время кончилось...\n": the caller kept silent too long
     farewell,  // "\nРабота окончена. 73...\n": the mailbox's last words to a caller
+    greeting,  // "Привет, %s... Здесь персональный BBS %s.": the caller's welcome
+    no_help,  // the help file is missing
+    no_info,  // the information file is missing
+    unknown_command,  // "К сожалению эта команда не понятна ", then the command line
+    see_help,  // "Если что-то не понятно - наберите HELP": after unknown_command
+    typing_timed_out,      // "Время вышло...": the console's line not typed in time
+    log_connected,         // connect.log: "<time> *** CONNECTED с ---> CALL, на порту N."
+    log_disconnected,      // connect.log: "<time> *** DISCONNECTED c CALL, на порту N."
+    log_not_written,       // the console: connect.log could not be written
+    subject_prompt,        // "Введите название: ": asks a caller for the subject
+    subject_prompt_typed,  // "Введите название >": asks the console for the subject
+    text_prompt,  // "Печатайте сообщение. Вводите /EX= в конце.": to a caller
+    text_prompt_typed,  // the same at the console, which ends with /EX
+    msg_saved,          // "Сообщение A%d сохранено для %s."
+    bull_saved,         // "Бюллетень %d сохранен для %s."
+    msg_not_saved,  // "Сообщение для %s не сохранено: ошибка записи."
+    bull_not_saved,  // "Бюллетень для %s не сохранен: ошибка записи."
+    call_too_long,      // the caller's callsign does not fit the index
+    address_too_long,   // the addressee does not fit the index
+    list_header,        // the listings' column heading, over the rows it names
+    no_new_mail,        // "Новой почты для Вас нет."
+    more_prompt,        // "Продолжить ? : ": the bulletin listing's page question
+    more_prompt_typed,  // "Продолжить ? >": the same at the console
+    msg_killed,         // "Сообщение A%d уничтожено."
+    bull_killed,        // "Бюллетень %d уничтожен."
+    msg_may_not_kill,   // "Вы не можете удалять сообщение A%d."
+    bull_may_not_kill,  // "Вы не можете удалять бюллетень %d."
+    msg_not_killed,  // "Сообщение A%d не уничтожено: ошибка записи."
+    bull_not_killed,  // "Бюллетень %d не уничтожен: ошибка записи."
+    msg_heading,      // "Msg A%d": before a message read
+    bull_heading,     // "Bull %d": before a bulletin read
+    msg_not_found,    // "Msg A%d не найдено."
+    bull_not_found,   // "Bull %d не найден."
+    text_missing,     // "Не могу найти %s.": a message's text file is missing
+    heading_to,       // "Для: %s at %s": the R form's heading, addressee
+    heading_from,     // "От: %s at %s": author and origin
+    heading_subject,  // "Название: %s"
+    heading_date,     // "Дата: %s-%s-20%s. Послано в %s:%s MSK"
+    status_waiting,   // the status row while a signal is there: the mailbox waits for a call
+    status_console,   // the status row while the console is open
+    status_idle,      // the status row on a quiet line: the port and the counters
+    console_greeting,  // "Привет, %s! Здесь персональный BBS %s.": the console's welcome
+    console_looking,  // "Ищем адресованные Вам новые сообщения."
+    console_prompt,   // "Команда >"
+    fatal_error,  // "Фатальная ошибка. Программа закрывается."
     // The terminal and the logbook.
     transmitting,  // the terminal's title while it keys: "* * * ПЕРЕДАЧА * * * "
     receiving,     // the terminal's title while it listens: "* * *  ПРИЕМ   * * * "

@@ -52,7 +52,7 @@ TEST(Texts, TheStationSpeaksTheLanguageChosen) {
     texts::Language language{};
     ASSERT_TRUE(texts::language_named("en", &language));
     texts::state.language = language;
-    EXPECT_STREQ(tr(Text::farewell), "\nSession ended. 73 and good DX...\n");
+    EXPECT_STREQ(tr(Text::farewell), "\nSESSION ENDED. 73 AND GOOD DX...\n");
     EXPECT_FALSE(texts::language_named("EN", &language));
     EXPECT_FALSE(texts::language_named("", &language));
     test::fresh_station();

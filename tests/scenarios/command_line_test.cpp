@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/linux/station_lock.h"
 #include "support/shell.h"
@@ -130,6 +131,33 @@ TEST(CommandLine, InitWritesADosStationAndNeverOverwrites) {
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.out.find("FILES/last.msg exists and was left alone"), std::string::npos);
     EXPECT_EQ(slurp(dir + "/FILES/last.msg"), "42\r\n");
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+// An English station differs from a Russian one only in what a caller is
+// sent (greeting, help, information) and in its settings file, which sets
+// the language; the store, the configuration and the logbook start alike.
+TEST(CommandLine, InitInEnglishWritesEnglishTextsAndSetsTheLanguage) {
+    char tmpl[] = "/tmp/vernibox-init-en-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string ru = std::string(tmpl) + "/ru", en = std::string(tmpl) + "/en";
+    ASSERT_EQ(run("--init '" + ru + "'").status, 0);
+    const Result r = run("--init --language en '" + en + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::pair<const char*, const char*> english[] = {
+        {"FILES/priwet.txt", "WELCOME TO THIS PERSONAL RTTY MAILBOX.\r\n"},
+        {"HELP/help.hlp", "SEND EACH COMMAND AS CMD, SPACE"},
+        {"HELP/info.hlp", "PERSONAL RTTY MAILBOX RUNNING VERNIBOX.\r\n"},
+    };
+    for (const auto& [name, start] : english)
+        EXPECT_EQ(slurp(en + "/" + name).rfind(start, 0), 0u) << name;
+    const std::string settings = slurp(en + "/vernibox.conf");
+    EXPECT_NE(settings.find("\nlanguage = en\n"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("# language"), std::string::npos) << settings;
+    for (const char* name : {"mailbox.cfg", "TERVALDO.CFG", "FILES/mail.hdr", "FILES/bull.hdr",
+                             "FILES/last.msg", "FILES/last.bul", "FILES/last.bid", "FILES/bids.bul",
+                             "qso_log.dat", "cq.msg", "konec.msg"})
+        EXPECT_EQ(slurp(en + "/" + name), slurp(ru + "/" + name)) << name;
     EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
 }
 
