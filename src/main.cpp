@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/mailbox_config.h"
+#include "common/texts.h"
 #include "core/adif_export.h"
 #include "core/main_loop.h"
 #include "core/settings_file.h"
@@ -61,7 +62,7 @@ const char kUsage[] =
     "                [--rig RIG]\n"
     "       vernibox --tune --line audio[:DEVICE] | --audio-in FILE.wav [--realtime]\n"
     "                [--mark HZ] [--space HZ] [--screen FILE] [--headless]\n"
-    "       vernibox --init DIR\n"
+    "       vernibox --init [--language ru|en] DIR\n"
     "       vernibox --check [DIR] [--repair]\n"
     "       vernibox --air NAME [--headless] [--speaker WHICH]\n"
     "       vernibox --sim FILE [--realtime] [--headless] [--tx FILE] [--trace FILE]\n"
@@ -75,6 +76,9 @@ const char kUsage[] =
     "overrides them), and keys the radio through a serial port.\n"
     "\n"
     "  --init DIR          create a ready station directory (never overwrites a file)\n"
+    "  --language ru|en    the language of the screens, the help and the replies on\n"
+    "                      the air (default ru); with --init, of the files written\n"
+    "  --lang ru|en        the same as --language\n"
     "  --check [DIR]       check the message store of a station directory (default\n"
     "                      the current one): one line per inconsistency, status 0\n"
     "                      when clean, 1 when not\n"
@@ -134,7 +138,9 @@ const char kUsage[] =
 
 // What the command line asked for.
 struct Options {
+    bool init = false;
     std::string init_dir;
+    texts::Language language = texts::Language::ru;
     bool check = false;
     std::string check_dir = ".";
     int check_args = 1;  // --check and its directory, if given
@@ -269,7 +275,15 @@ int parse_arguments(const std::vector<std::string>& args, Options* o,
             return 0;
         }
         if (a == "--init") {
-            if (!value(&o->init_dir)) return usage_error("--init needs a directory");
+            // The directory may follow the other options: --init --lang en DIR.
+            if (i + 1 < argc && args[i + 1].compare(0, 2, "--") != 0) o->init_dir = args[++i];
+            o->init = true;
+        } else if (a == "--language" || a == "--lang") {
+            std::string name;
+            if (!value(&name) || !texts::language_named(name, &o->language))
+                return usage_error(a + " needs ru or en");
+        } else if (o->init && o->init_dir.empty() && a.compare(0, 2, "--") != 0) {
+            o->init_dir = a;
         } else if (a == "--check") {
             o->check = true;
             if (i + 1 < argc && args[i + 1][0] != '-') {
@@ -397,6 +411,7 @@ int parse_options(int argc, char** argv, Options* o) {
         }
     }
     if (int status = parse_arguments(args, o, usage_error); status >= 0) return status;
+    if (o->init && o->init_dir.empty()) return usage_error("--init needs a directory");
     if (o->repair && !o->check) return usage_error("--repair needs --check");
     if (o->check && argc != 1 + o->check_args + o->repair)
         return usage_error("--check takes only a directory and --repair");
@@ -423,15 +438,17 @@ int parse_options(int argc, char** argv, Options* o) {
     return -1;
 }
 
-// From the sample directory installed with the program where there is one,
+// In language, from the sample directory installed with the program for it
+// where there is one,
 // so that a packager's or the sysop's changes to it reach new stations;
 // else from the list built in.
-int init_station(const std::string& dir) {
+int init_station(const std::string& dir, texts::Language language) {
     std::vector<std::string> kept;
     std::string error;
-    const std::string sample = platform::installed_station_dir();
-    const bool made = sample.empty() ? platform::write_station(dir, station_files(), &kept, &error)
-                                     : platform::copy_station(sample, dir, &kept, &error);
+    const std::string sample = platform::installed_station_dir(language);
+    const bool made = sample.empty()
+                          ? platform::write_station(dir, station_files(language), &kept, &error)
+                          : platform::copy_station(sample, dir, &kept, &error);
     if (!made) return usage_error(error);
     for (const std::string& name : kept)
         std::printf("vernibox: %s exists and was left alone\n", name.c_str());
@@ -654,7 +671,8 @@ int main(int argc, char** argv) {
     if (int status = file_command(argc, argv); status >= 0) return status;
     Options o;
     if (int status = parse_options(argc, argv, &o); status >= 0) return status;
-    if (!o.init_dir.empty()) return init_station(o.init_dir);
+    texts::state.language = o.language;
+    if (o.init) return init_station(o.init_dir, o.language);
     if (o.check) return check_station(o);
     if (o.tune) return tune(o);
     std::string error;

@@ -10,6 +10,7 @@
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "core/layers.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
@@ -29,7 +30,7 @@ namespace {
 // mailbox waits, so that a sysop coming back sees why nothing was keyed.
 void show_lost_rig() {
     const platform::Rig* rig = platform::rig();
-    if (rig && rig->frequency_hz() < 0) write_video(1, 62, "трансивер молчит", 0x70);
+    if (rig && rig->frequency_hz() < 0) write_video(1, 62, tr(Text::rig_silent), 0x70);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace {
 
 // The keys that stand for a command-line option of the same name.
-const char* const kKeys[] = {"line", "ptt", "mark", "space", "speaker", "rig"};
+const char* const kKeys[] = {"line", "ptt", "mark", "space", "speaker", "rig", "language"};
 
 std::string trimmed(const std::string& s) {
     const size_t first = s.find_first_not_of(" \t");
@@ -92,7 +92,7 @@ bool parse_settings(const std::string& text, std::vector<Setting>* settings, std
         if (option.empty())
             return fail("unknown key '" + key +
                         "' (the keys: port COM1 .. port COM4, line, ptt, mark, space, speaker, "
-                        "rig)");
+                        "rig, language)");
         if (value.empty()) return fail(key + " needs a value");
         for (size_t i = 0; i < keys.size(); ++i)
             if (keys[i] == key)
@@ -109,6 +109,10 @@ const char* const kSettingsTemplate =
     "# Lines are `key = value`; `#` begins a comment. An option given on the\n"
     "# command line overrides the key of the same name here. Remove the `#`\n"
     "# before a key to use it.\n"
+    "\n"
+    "# The language of the screens, the help and the mailbox's replies on the\n"
+    "# air: ru (the default) or en. The files do not change with it.\n"
+    "# language = ru\n"
     "\n"
     "# The serial device of each COM port that mailbox.cfg or TERVALDO.CFG\n"
     "# names (default COM1 = /dev/ttyS0 ... COM4 = /dev/ttyS3).\n"

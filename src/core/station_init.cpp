@@ -99,13 +99,14 @@ bool write_station(const std::string& dir, const std::vector<StationFile>& files
     return true;
 }
 
-std::string installed_station_dir() {
+std::string installed_station_dir(texts::Language language) {
+    const std::string name = language == texts::Language::en ? "/station-en" : "/station";
     const std::string bin = own_bin_dir();
     if (!bin.empty()) {
-        const std::string beside = bin + "/" VERNIBOX_DATADIR_FROM_BINDIR "/station";
+        const std::string beside = bin + "/" VERNIBOX_DATADIR_FROM_BINDIR + name;
         if (is_dir(beside)) return fs::path(beside).lexically_normal().string();
     }
-    const std::string configured = VERNIBOX_DATADIR "/station";
+    const std::string configured = VERNIBOX_DATADIR + name;
     return is_dir(configured) ? configured : "";
 }
 

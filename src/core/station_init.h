@@ -17,11 +17,12 @@ namespace platform {
 bool write_station(const std::string& dir, const std::vector<StationFile>& files,
                    std::vector<std::string>* kept, std::string* error);
 
-// The installed sample station directory: share/vernibox/station beside the
-// program's own bin directory (so that an installation moved elsewhere, or
-// made with another prefix, finds its own), else the one under the data
-// directory the build was configured for. Empty when neither exists.
-std::string installed_station_dir();
+// The installed sample station directory in language: share/vernibox/station
+// (station-en for English) beside the program's own bin directory (so that
+// an installation moved elsewhere, or made with another prefix, finds its
+// own), else the one under the data directory the build was configured
+// for. Empty when neither exists.
+std::string installed_station_dir(texts::Language language = texts::Language::ru);
 
 // Copies every directory and file below `from` into `dir`, byte for byte,
 // as write_station does: returns false with a message in `error` when

@@ -1,9 +1,11 @@
-// The line settings and their display. Each text is written as standard
-// output at the cursor, so it takes the colours of the cells it lands on.
+// The line settings and their display. Each text, from the table of texts
+// in the language in use, is written as standard output at the cursor, so
+// it takes the colours of the cells it lands on.
 // Owns settings::state.
 #include "line/settings.h"
 
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "platform/pc.h"
 
@@ -43,7 +45,9 @@ static void show_tone() {
     goto_xy(1, 74);
     out_string("      \n");
     goto_xy(1, 74);
-    out_printf("%dГц", ton);
+    char tone[16];
+    texts::format(tone, sizeof tone, Text::tone_hz, ton);
+    out_string(tone);
 }
 
 void izm_ton() {
@@ -68,10 +72,10 @@ static void toggle(int16_t& setting, int16_t col) {
     goto_xy(2, col);
     if (setting == 0) {
         setting = 1;
-        out_string("нор\n");
+        out_string(tr(Text::polarity_normal));
     } else {
         setting = 0;
-        out_string("обр\n");
+        out_string(tr(Text::polarity_reversed));
     }
 }
 
@@ -86,9 +90,9 @@ void rus_lat() {
     goto_xy(0, 77);
     if (flag_rus == 1) {
         flag_rus = 0;
-        out_string("LAT\n");
+        out_string(tr(Text::display_latin));
     } else {
         flag_rus = 1;
-        out_string("РУС\n");
+        out_string(tr(Text::display_cyrillic));
     }
 }

@@ -33,13 +33,15 @@ void izm_skor_p();
 void uwel_skor();
 void umen_skor();
 // The tone 100 Hz lower (izm_ton) or higher (izm_ton1), wrapping within
-// 400..1600 Hz; the speed is shown again and the tone ("NNNГц") at row 1,
-// column 74, where the cursor stays after it.
+// 400..1600 Hz; the speed is shown again and the tone ("NNNГц", in English
+// "NNNHz") at row 1, column 74, where the cursor stays after it.
 void izm_ton();
 void izm_ton1();
 // Toggles the receive (rewers_pr) or transmit (rewers_pered) polarity and
-// shows "нор" or "обр" on row 2, at column 26 or 53.
+// shows "нор" or "обр" (in English "nor" or "rev") on row 2, at column 26
+// or 53.
 void rewers_pr();
 void rewers_pered();
-// Toggles flag_rus and shows "LAT" or "РУС" at row 0, column 77.
+// Toggles flag_rus and shows "LAT" or "РУС" (in English "CYR") at row 0,
+// column 77.
 void rus_lat();

@@ -12,6 +12,7 @@
 
 #include "common/screen_areas.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/text_transport.h"
 #include "platform/pc.h"
 #include "platform/rig.h"
@@ -25,7 +26,6 @@ static_assert(offsetof(CD, diap) == 9 && offsetof(CD, date) == 14 && offsetof(CD
                   offsetof(CD, infor) == 90 && offsetof(CD, number) == 155,
               "the record's fields lie where the log file has them");
 
-const char* const txt23 = "НЕ ЗАБУДЬТЕ ввести данные по QSO!!!";
 logbook::State logbook::state;
 void logbook::reset() {
     state = State{};
@@ -44,7 +44,9 @@ uint16_t next_number(uint16_t n) {
 DOSFILE* open_for_reading() {
     DOSFILE* f = dos_fopen(kLogName, "r");
     if (f == nullptr) {
-        out_printf("Невозможно открыть файл %s\n", kLogName);
+        char line[80];
+        texts::format(line, sizeof line, Text::cannot_open_file, kLogName);
+        out_string(line);
         program_exit(0);
     }
     return f;
@@ -53,7 +55,9 @@ DOSFILE* open_for_reading() {
 DOSFILE* open_for_appending() {
     DOSFILE* f = dos_fopen(kLogName, "a");
     if (f == nullptr) {
-        out_printf("Невозмиожно открыть файл %s\n", kLogName);
+        char line[80];
+        texts::format(line, sizeof line, Text::log_cannot_append, kLogName);
+        out_string(line);
         program_exit(0);
     }
     return f;
@@ -93,12 +97,12 @@ void copy_cut(char* field, size_t size, const char* text) {
 
 // An offered answer is shown in brackets before the colon, and an empty
 // answer takes it.
-void ask(const char* question, char* field, size_t size, const char* offered = "") {
+void ask(Text question, char* field, size_t size, const char* offered = "") {
     char answer[100];
     if (offered[0])
-        out_printf("%s [%s]: ", question, offered);
+        out_printf("%s [%s]: ", tr(question), offered);
     else
-        out_printf("%s: ", question);
+        out_printf("%s: ", tr(question));
     line_get(answer, sizeof answer);
     copy_cut(field, size, answer[0] ? answer : offered);
 }
@@ -144,7 +148,7 @@ void nomer_qso() {
 
 void addqso() {
     if (nomer >= kFullLog) {
-        out_string("В этом файле журнала больше места нет. Сделайте новый.\n");
+        out_string(tr(Text::log_full));
         char answer[100];
         line_get(answer, sizeof answer);
         return;
@@ -165,10 +169,10 @@ void addqso() {
     read_word(0, 38, 2, disc.mod);
     disc.mod[3] = 0;
 
-    promt(txt23, 19, 10, 23, 69);
+    promt(tr(Text::log_reminder), 19, 10, 23, 69);
     goto_xy(19, 5);
-    out_string("   Так Вы УВЕРЕНЫ, что все правильно в экранной таблице?\n");
-    out_string("\n        Тогда нажимайте <Enter>, иначе для выхода жмите <Esc>!!!\n");
+    out_string(tr(Text::log_are_you_sure));
+    out_string(tr(Text::log_enter_or_esc));
     if (read_key() == kEsc) {
         cls_tx();
         dos_fclose(f);
@@ -181,10 +185,10 @@ void addqso() {
     char band[sizeof disc.diap] = {};
     if (const platform::Rig* rig = platform::rig())
         platform::band_of(rig->frequency_hz(), band, sizeof band);
-    ask("Введите диапазон (до 3 цифр)", disc.diap, sizeof disc.diap, band);
-    ask("Введите RST к Вам (до 3 цифр)", disc.rs2, sizeof disc.rs2);
-    ask("Введите информацию по диплому (до 13 букв)", disc.category, sizeof disc.category);
-    ask("Введите дополнительную информацию (до 50 букв) ", disc.infor, sizeof disc.infor);
+    ask(Text::log_ask_band, disc.diap, sizeof disc.diap, band);
+    ask(Text::log_ask_rst, disc.rs2, sizeof disc.rs2);
+    ask(Text::log_ask_award, disc.category, sizeof disc.category);
+    ask(Text::log_ask_remarks, disc.infor, sizeof disc.infor);
 
     disc.number = int16_t(nomer);
     nomer = next_number(nomer);
@@ -197,7 +201,7 @@ void wlist() {
     DOSFILE* f = open_for_reading();
     cls(0x1E);
     goto_xy(0, 0);
-    out_string("  N    Диап.      Дата   Время    Позывной        Город    Мод.     Диплом\n");
+    out_string(tr(Text::log_header));
     out_string("  ==========================================================================\n");
     // The first screenful ends with contact 23, whatever the count of lines.
     while (read_record(f)) {
@@ -205,7 +209,7 @@ void wlist() {
         out_printf("%4d |%4s|%12s|%6s|%9s |%15s|%4s|%15s|\n", disc.number, disc.diap, disc.date,
                    disc.tim, disc.name, disc.qth, disc.mod, disc.category);
     }
-    out_string("    Для продолжения нажмите Enter");
+    out_string(tr(Text::log_press_enter));
     read_key();
     dos_fclose(f);
 }
@@ -228,8 +232,10 @@ void locate() {
         getxy();
         zabitie(17, 1, 0x5B, 78);
         goto_xy(17, 1);
-        out_printf("%s            Последняя связь: N%d  %s  %s   %s  %s  %s      ", buf_prom,
-                   disc.number, disc.date, disc.tim, disc.name, disc.rs1, disc.rs2);
+        char line[160];
+        texts::format(line, sizeof line, Text::last_contact, buf_prom, disc.number, disc.date,
+                      disc.tim, disc.name, disc.rs1, disc.rs2);
+        out_string(line);
         show_call_field();
         zabitie(1, 9, 0x5B, 16);
         goto_xy(1, 9);
@@ -248,7 +254,9 @@ void locate() {
         zabitie(2, 9, 0x5B, 16);
         zabitie(17, 1, 0x5B, 78);
         goto_xy(17, 1);
-        out_printf("%s               Записей о связи с этим позывным в журнале нет.    ", buf_prom);
+        char line[160];
+        texts::format(line, sizeof line, Text::no_contact, buf_prom);
+        out_string(line);
         put_cursor_back();
     }
 }

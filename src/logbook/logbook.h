@@ -26,9 +26,6 @@ struct __attribute__((packed)) CD {
 };
 static_assert(sizeof(CD) == 157, "the log's record is 157 bytes");
 
-// The reminder shown before a contact is entered.
-extern const char* const txt23;
-
 namespace logbook {
 // The record buffer and the contacts' count.
 struct State {

@@ -11,6 +11,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "mailbox/dialogue.h"
 #include "mailbox/listing.h"
 #include "mailbox/message_store.h"
@@ -50,27 +51,27 @@ bool may_kill() {
 void tell_killed(bool personal, int n) {
     char text[64];
     if (personal)
-        std::snprintf(text, sizeof text, "\rСообщение A%d уничтожено.\n", n);
+        texts::format(text, sizeof text, Text::msg_killed, n);
     else
-        std::snprintf(text, sizeof text, "\rБюллетень %d уничтожен.\n", n);
+        texts::format(text, sizeof text, Text::bull_killed, n);
     notify(text);
 }
 
 void tell_may_not(bool personal, int n) {
     char text[64];
     if (personal)
-        std::snprintf(text, sizeof text, "\rВы не можете удалять сообщение A%d.\n", n);
+        texts::format(text, sizeof text, Text::msg_may_not_kill, n);
     else
-        std::snprintf(text, sizeof text, "\rВы не можете удалять бюллетень %d.\n", n);
+        texts::format(text, sizeof text, Text::bull_may_not_kill, n);
     notify(text);
 }
 
 void tell_not_killed(bool personal, int n) {
     char text[64];
     if (personal)
-        std::snprintf(text, sizeof text, "\rСообщение A%d не уничтожено: ошибка записи.\n", n);
+        texts::format(text, sizeof text, Text::msg_not_killed, n);
     else
-        std::snprintf(text, sizeof text, "\rБюллетень %d не уничтожен: ошибка записи.\n", n);
+        texts::format(text, sizeof text, Text::bull_not_killed, n);
     notify(text);
 }
 

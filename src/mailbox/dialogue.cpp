@@ -28,6 +28,7 @@
 #include "common/clock.h"
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -61,8 +62,7 @@ void write_log(char* line) {
         if (line[i] == '\n') line[i] = ' ';
     DOSFILE* f = dos_fopen(kConnectionLog, "a");
     const bool written = f && dos_fputs(line, f) >= 0 && !dos_ferror(f);
-    if ((f && dos_fclose(f) != 0) || !written)
-        con_puts("\rЖурнал связей не записан: ошибка записи.\n");
+    if ((f && dos_fclose(f) != 0) || !written) con_puts(tr(Text::log_not_written));
 }
 
 // Sends a text file of the store whole, as diskread does; false when it is
@@ -221,7 +221,7 @@ void time_is_up() {
         conn_flag = 0;
         return;
     }
-    if (conn_flag == 1) line_tx("Время кончилось...\n");
+    if (conn_flag == 1) line_tx(tr(Text::time_up));
     disscnt();
 }
 
@@ -274,7 +274,7 @@ int disscnt() {
     bbs_flag = 0;
     fl_etap1 = 0;
     sleep_s(1);
-    line_tx("\nРабота окончена. 73...\n");
+    line_tx(tr(Text::farewell));
     clrstrng();
     return 0;
 }
@@ -286,13 +286,13 @@ int welcome() {
 
 int help() {
     invalid_flag = 1;
-    if (!send_file("HELP\\help.hlp")) notify("\rК сожалению помощи по команде HELP нет.\n");
+    if (!send_file("HELP\\help.hlp")) notify(tr(Text::no_help));
     return 0;
 }
 
 int info() {
     invalid_flag = 1;
-    if (!send_file("HELP\\info.hlp")) notify("\rК сожалению не нахожу файла с информацией.\n");
+    if (!send_file("HELP\\info.hlp")) notify(tr(Text::no_info));
     return 0;
 }
 
@@ -304,9 +304,9 @@ int version() {
 }
 
 int invalid() {
-    reply("\rК сожалению эта команда не понятна ");
+    reply(tr(Text::unknown_command));
     reply(str);
-    reply("\rЕсли что-то не понятно - наберите HELP\n");
+    reply(tr(Text::see_help));
     return 0;
 }
 
@@ -328,7 +328,7 @@ int getkeys() {
     while (i <= 78) {
         const int k = get_key();
         if (clock_diff(clock_time(), start) > time_out) {
-            con_puts("\nВремя вышло...\n");
+            con_puts(tr(Text::typing_timed_out));
             clrstrng();
             keyboard = 0;
             return 0;
@@ -350,16 +350,16 @@ int getkeys() {
 int logon() {
     std::snprintf(dialogue::state.logged_call, sizeof dialogue::state.logged_call, "%s", callsign);
     char line[160];
-    std::snprintf(line, sizeof line, "%s *** CONNECTED с ---> %s, на порту %d.\n",
-                  clock_ctime(clock_time()), dialogue::state.logged_call, comm_port + 1);
+    texts::format(line, sizeof line, Text::log_connected, clock_ctime(clock_time()),
+                  dialogue::state.logged_call, comm_port + 1);
     write_log(line);
     return 0;
 }
 
 int logoff() {
     char line[160];
-    std::snprintf(line, sizeof line, "%s *** DISCONNECTED c %s, на порту %d.\n",
-                  clock_ctime(clock_time()), dialogue::state.logged_call, comm_port + 1);
+    texts::format(line, sizeof line, Text::log_disconnected, clock_ctime(clock_time()),
+                  dialogue::state.logged_call, comm_port + 1);
     write_log(line);
     return 0;
 }
@@ -374,8 +374,7 @@ int caller() {
     keyboard = 0;
     set_colours(mbx_text, mbx_back);
     sleep_s(4);
-    std::snprintf(string, sizeof string, "\n  Привет, %s... Здесь персональный BBS %s.\n", callsign,
-                  my_call);
+    texts::format(string, sizeof string, Text::greeting, callsign, my_call);
     line_tx(string);
     welcome();
     clrstrng();
@@ -395,6 +394,8 @@ int caller() {
         fl_etap2 = 0;
         if (get_dcd()) {
             sleep_s(2);
+            // The prompt is the same in every language: callers' programs
+            // may wait for it.
             line_tx("BBS:...\n");
         }
         invalid_flag = 0;

@@ -44,6 +44,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
 #include "line/text_transport.h"
@@ -162,7 +163,7 @@ void take_received(char* out, int most) {
 }
 
 bool take_subject() {
-    reply(keyboard == 1 ? "\r Введите название >" : "\r Введите название: ");
+    reply(tr(keyboard == 1 ? Text::subject_prompt_typed : Text::subject_prompt));
     clrstrng();
     fl_etap0 = 0;
     entry::state.time1 = clock_time();
@@ -197,10 +198,7 @@ void tell(const char* text) {
 
 void tell_not_saved(bool bulletin) {
     char text[100];
-    std::snprintf(text, sizeof text,
-                  bulletin ? "\rБюллетень для %s не сохранен: ошибка записи.\n"
-                           : "\rСообщение для %s не сохранено: ошибка записи.\n",
-                  to);
+    texts::format(text, sizeof text, bulletin ? Text::bull_not_saved : Text::msg_not_saved, to);
     tell(text);
 }
 
@@ -275,8 +273,7 @@ void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
         return;
     }
 
-    reply(keyboard == 1 ? "\rПечатайте сообщение. Вводите /EX в конце.\r\n"
-                        : "\rПечатайте сообщение. Вводите /EX= в конце.\r\n");
+    reply(tr(keyboard == 1 ? Text::text_prompt_typed : Text::text_prompt));
     char temp[32], path[32];
     body_temp_name(bulletin, n, temp, sizeof temp);
     body_name(bulletin, n, path, sizeof path);
@@ -287,6 +284,8 @@ void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
     }
     entry::state.t = clock_time();
     clock_local(entry::state.t, ptr);
+    // The routing line is part of the stored file, as other stations'
+    // messages carry it: it stays as it is in every language.
     dos_fprintf(text, "\rR:%04d-%02d-%02d/%02d:%02dMSK от:%s %s N:%d VERNIBOX v%s\n",
                 ptr->tm_year + 1900, ptr->tm_mon + 1, ptr->tm_mday, ptr->tm_hour, ptr->tm_min,
                 bbs_call, my_qth, n, VERSION);
@@ -340,9 +339,9 @@ void take_and_store(bool bulletin, int16_t n, int16_t bid_n) {
         return;
     }
     if (bulletin)
-        std::snprintf(string, sizeof string, "\rБюллетень %d сохранен для %s.\n", n, to);
+        texts::format(string, sizeof string, Text::bull_saved, n, to);
     else
-        std::snprintf(string, sizeof string, "\rСообщение A%d сохранено для %s.\n", n, to);
+        texts::format(string, sizeof string, Text::msg_saved, n, to);
     tell(string);
 }
 
@@ -360,11 +359,11 @@ int send() {
     std::memset(to, 0, sizeof to);
     std::memset(at, 0, sizeof at);
     if (std::strlen(callsign) > kCallChars) {
-        reply("\rК сожалению Ваш позывной длиннее 6 знаков. Сообщение не принято.\n");
+        reply(tr(Text::call_too_long));
         return 0;
     }
     if (!parse_command()) {
-        reply("\rК сожалению адрес длиннее 6 знаков. Сообщение не принято.\n");
+        reply(tr(Text::address_too_long));
         return 0;
     }
     if (!take_subject()) return 0;

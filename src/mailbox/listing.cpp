@@ -15,6 +15,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "line/text_transport.h"
 #include "mailbox/dialogue.h"
@@ -82,7 +83,7 @@ void close_bull_index() {
 }  // namespace
 
 int header() {
-    reply("\r Msg  TS  Для      @BBS    От      -------------- Название ------------- \n");
+    reply(tr(Text::list_header));
     return 0;
 }
 
@@ -115,7 +116,7 @@ int priv_ate() {
 }
 
 int none() {
-    reply("\rНовой почты для Вас нет.\n");
+    reply(tr(Text::no_new_mail));
     return 0;
 }
 
@@ -132,7 +133,7 @@ int list() {
     clrstrng();
     list10();
     for (;;) {
-        reply(keyboard == 1 ? "\rПродолжить ? >" : "\rПродолжить ? : ");
+        reply(tr(keyboard == 1 ? Text::more_prompt_typed : Text::more_prompt));
         if (keyboard == 1) {
             getkeys();
         } else if (!receive_command()) {

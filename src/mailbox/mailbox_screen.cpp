@@ -3,6 +3,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "mailbox/dialogue.h"
 #include "platform/pc.h"
@@ -30,7 +31,7 @@ void show_fatal_error() {
     con_textcolor(mbx_text);
     con_textbackground(mbx_back);
     if (row >= 2 && row <= 23) con_gotoxy(col + 1, row - 1);
-    con_puts("\r Фатальная ошибка. Программа закрывается.\n");
+    con_puts(tr(Text::fatal_error));
 }
 
 }  // namespace

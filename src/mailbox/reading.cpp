@@ -16,6 +16,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "line/transmitter.h"
 #include "mailbox/dialogue.h"
@@ -86,14 +87,13 @@ void condensed_heading() {
     date_field(routing, 16, minute);
 
     char text[100];
-    std::snprintf(text, sizeof text, "\rДля: %s at %s\n", to, at);
+    texts::format(text, sizeof text, Text::heading_to, to, at);
     reply(text);
-    std::snprintf(text, sizeof text, "\rОт: %s at %s\n", from, origin);
+    texts::format(text, sizeof text, Text::heading_from, from, origin);
     reply(text);
-    std::snprintf(text, sizeof text, "\rНазвание: %s\n", subject);
+    texts::format(text, sizeof text, Text::heading_subject, subject);
     reply(text);
-    std::snprintf(text, sizeof text, "\rДата: %s-%s-20%s. Послано в %s:%s MSK\n", day, month, year,
-                  hour, minute);
+    texts::format(text, sizeof text, Text::heading_date, day, month, year, hour, minute);
     reply(text);
     if (text_line) reply(line);
 }
@@ -134,7 +134,7 @@ void send_body(bool bulletin, int n, int16_t verbose) {
     fp1 = dos_fopen(path, "r");
     if (!fp1) {
         char text[100];
-        std::snprintf(text, sizeof text, "\rНе могу найти %s.\n", path);
+        texts::format(text, sizeof text, Text::text_missing, path);
         reply(text);
         return;
     }
@@ -163,12 +163,11 @@ void read_one(bool personal, int n, int16_t verbose) {
 
     char text[100];
     if (!may) {
-        std::snprintf(text, sizeof text,
-                      personal ? "\rMsg A%d не найдено.\n" : "\rBull %d не найден.\n", n);
+        texts::format(text, sizeof text, personal ? Text::msg_not_found : Text::bull_not_found, n);
         reply(text);
         return;
     }
-    std::snprintf(text, sizeof text, personal ? "\rMsg A%d\n" : "\rBull %d\n", n);
+    texts::format(text, sizeof text, personal ? Text::msg_heading : Text::bull_heading, n);
     reply(text);
     send_body(!personal, n, verbose);
 }
@@ -216,7 +215,7 @@ int readmine() {
         set_status(index, 'Y');
         dos_fclose(index);
         char text[100];
-        std::snprintf(text, sizeof text, "\rMsg A%d\n", n);
+        texts::format(text, sizeof text, Text::msg_heading, n);
         reply(text);
         send_body(false, n, verbose);
         index = open_or_crash(kMailHdr, "r+");

@@ -7,6 +7,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "mailbox/message_store.h"
 #include "platform/pc.h"
@@ -57,16 +58,14 @@ int statusln() {
     con_gotoxy(10, 1);
     char line[200];
     if (get_dcd()) {
-        std::snprintf(line, sizeof line, " -----------   BBS ждет вызова для connect %s--------- ",
-                      callsign);
+        texts::format(line, sizeof line, Text::status_waiting, callsign);
         status_write(line);
     }
-    if (keyboard == 1) status_write(" >>>>>>>>>   BBS работает под управлением Sysop   <<<<<<<<< ");
+    if (keyboard == 1) status_write(tr(Text::status_console));
     if (!get_dcd() && keyboard == 0) {
         initial();
-        std::snprintf(line, sizeof line,
-                      "Порт %1d чист    Посл.Bul %-3d    Посл.Msg A%-3d    Посл.BID %-4d ",
-                      comm_port + 1, last_bull, last_msg, last_bid);
+        texts::format(line, sizeof line, Text::status_idle, comm_port + 1, last_bull, last_msg,
+                      last_bid);
         status_write(line);
     }
     con_window(1, 3, 80, 24);

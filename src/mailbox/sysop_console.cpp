@@ -14,6 +14,7 @@
 #include "common/clock.h"
 #include "common/mailbox_config.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -125,8 +126,10 @@ int sysop() {
     con_textbackground(mbx_back);
     std::strcpy(callsign, my_call);
     con_gotoxy(1, 2);
-    con_printf("     Привет, %s! Здесь персональный BBS %s.\n", callsign, my_call);
-    con_puts("\r   Ищем адресованные Вам новые сообщения.\n");
+    char greeting[100];
+    texts::format(greeting, sizeof greeting, Text::console_greeting, callsign, my_call);
+    con_puts(greeting);
+    con_puts(tr(Text::console_looking));
     clrstrng();
     str[1] = 'N';
     listmine();
@@ -136,7 +139,7 @@ int sysop() {
         y = con_wherey();
         get_time();
         con_gotoxy(x, y);
-        if (keyboard == 1) con_puts("\rКоманда >");
+        if (keyboard == 1) con_puts(tr(Text::console_prompt));
         invalid_flag = 0;
         if (keyboard == 1) getkeys();
         upcase_str();

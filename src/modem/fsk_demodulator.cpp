@@ -88,6 +88,9 @@ constexpr double kAfterRun = 0.2;      // and after it
 constexpr double kRunScore = 0.5;      // the least score of a start there against a decision's size
 constexpr double kRunReach = 0.3;      // bits within which the edge measured and the prediction
 constexpr double kRunWeight = 0.5;     // are blended, with this weight on the prediction
+// On a noisy line, the most score where the run puts the start (against a
+// decision's size) that lets an edge found away from it stand.
+constexpr double kFarPrefer = 0.4;
 constexpr double kTypicalGain = 0.05;  // a judged element's share in the usual size of a decision
 constexpr double kClearAlone = 0.6;    // a decision on one element alone this clear stands
 constexpr double kClearTypical =
@@ -586,8 +589,18 @@ void FskDemodulator::frame_step(uint64_t i) {
         if (quiet_blocks_ < kGapBlocks && best_score_ >= kRunScore * typical_ &&
             (near || quiet_blocks_ == 0)) {
             // Near the prediction the edge is measured around the
-            // prediction, and the two are blended.
-            const double edge = refine_edge(near ? predicted_at_ : double(best_at_), 1);
+            // prediction, and the two are blended. On a noisy line the best
+            // place lies a third of a bit or more early now and then (the
+            // score is taken over whole bits, and the stop element gives no
+            // edge before it), and the measure there, reaching a quarter of
+            // a bit, cannot come back: an edge away from the prediction
+            // counts only where the prediction itself shows hardly one. On
+            // a clear line it stands, as when the caller's run changes.
+            const double noisy =
+                std::clamp((kClearTypical - typical_) / (kClearTypical - kNeedTypical), 0.0, 1.0);
+            const bool far = !near && decision(predicted_at_) - decision(predicted_at_ + bit_len_) <
+                                          (2 - (2 - kFarPrefer) * noisy) * typical_;
+            const double edge = refine_edge(far ? double(best_at_) : predicted_at_, 1);
             start_frame(std::abs(edge - predicted_at_) < kRunReach * period_
                             ? edge + kRunWeight * (predicted_at_ - edge)
                             : edge,

@@ -11,6 +11,7 @@
 
 #include "common/contact.h"
 #include "common/mailbox_config.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "logbook/logbook.h"
 #include "platform/pc.h"
@@ -36,14 +37,7 @@ struct Value {
 };
 
 [[noreturn]] void no_file() {
-    out_string("НЕ открывается файл 'TERVALDO.CFG'\n");
-    out_string("\nСоздайте текстовым редактором следующее:\n");
-    out_string("    COM - порт\n");
-    out_string("    позывной своей р/станции\n");
-    out_string("    свое имя\n");
-    out_string("    свой город (QTH) и т.д.\n");
-    out_string("  А лучше всего - почитайте повнимательнее\n");
-    out_string("  файл документации - tervaldo.doc\n");
+    out_string(tr(Text::no_terminal_config));
     wait_for_enter();
     program_exit(1);
 }
@@ -60,7 +54,7 @@ int init_str(char* str, int16_t len) {
     if (!state.cfg_file || !dos_fgets(str, len, state.cfg_file)) {
         if (state.cfg_file) dos_fclose(state.cfg_file);
         state.cfg_file = nullptr;
-        out_string("Ошибка чтения файла TERVALDO.CFG\n");
+        out_string(tr(Text::terminal_config_unreadable));
         program_exit(1);
     }
     const size_t n = std::strlen(str);

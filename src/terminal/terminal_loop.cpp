@@ -18,6 +18,7 @@
 
 #include "common/clock.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -42,7 +43,7 @@ namespace {
 using terminal_loop::state;
 
 struct Field {
-    const char* label;
+    Text label;
     int16_t label_row, label_col;
     int16_t row, first, last;  // the field's cells
     int16_t blank_count;       // for zabitie
@@ -58,7 +59,7 @@ bool refused_in_field(int16_t ch) {
 }
 
 void enter_field(const Field& f) {
-    write_string(f.label_row, f.label_col, 7, f.label);
+    write_string(f.label_row, f.label_col, 7, tr(f.label));
     zabitie(f.row, f.first, 0x5B, f.blank_count);
     xx = f.row;
     yy = f.first;
@@ -74,7 +75,7 @@ void enter_field(const Field& f) {
         if (ch_n == kKeyEnter || ch_n == kKeyCtrlC) break;
         if (yy <= f.last) ++yy;
     }
-    write_string(f.label_row, f.label_col, 0x4E, f.label);
+    write_string(f.label_row, f.label_col, 0x4E, tr(f.label));
     flag1 = 0;
     char cells[40] = {};
     read_word(f.row, f.first, f.read_count, cells);
@@ -85,11 +86,11 @@ void enter_field(const Field& f) {
 
 // The header's fields: F6 callsign, F7 name, F8 QTH, F9 report sent,
 // F10 temperature.
-const Field kCallField{txt8, 0, 3, 0, 9, 25, 16, 6, qso.call_sign, true};
-const Field kNameField{txt9, 1, 3, 1, 9, 25, 16, 8, qso.name_k, false};
-const Field kQthField{txt10, 2, 4, 2, 9, 25, 16, 8, qso.qth, false};
-const Field kRstField{txt11, 0, 60, 0, 65, 79, 14, 3, qso.rst_sent, false};
-const Field kTemperField{txt12, 1, 56, 1, 65, 73, 8, 6, temper, false};
+const Field kCallField{Text::call_field, 0, 3, 0, 9, 25, 16, 6, qso.call_sign, true};
+const Field kNameField{Text::name_field, 1, 3, 1, 9, 25, 16, 8, qso.name_k, false};
+const Field kQthField{Text::qth_field, 2, 4, 2, 9, 25, 16, 8, qso.qth, false};
+const Field kRstField{Text::rst_field, 0, 60, 0, 65, 79, 14, 3, qso.rst_sent, false};
+const Field kTemperField{Text::temper_field, 1, 56, 1, 65, 73, 8, 6, temper, false};
 
 // The speed and tone are set before the screen is drawn, so that the tone
 // it shows is the one in use, not the one of an earlier visit.
@@ -104,21 +105,24 @@ void start_mode() {
         out_char(uint8_t(nota));
     }
     cursor_ubrat();
+    // The flip below turns the console's Latin display into the Cyrillic
+    // one; an English-speaking operator keeps the Latin display instead.
+    if (texts::state.language == texts::Language::en) flag_rus = 1;
     rus_lat();
     zabitie(2, 31, 0, 14);
-    write_string(2, 31, 15, txt4);
+    write_string(2, 31, 15, tr(Text::receiving));
 }
 
 // One short transmission: the call text on Home, the sign-off on End.
 void switch_and_send(void (*text)()) {
-    write_video(2, 31, txt3, 15);
+    write_video(2, 31, tr(Text::transmitting), 15);
     bord_col(3);
     ust_dtr_rts();
     goto_xy(18, 1);
     text();
     sbros_dtr_rts();
     sound_off();
-    write_video(2, 31, txt4, 15);
+    write_video(2, 31, tr(Text::receiving), 15);
     bord_col(0);
 }
 

@@ -4,12 +4,14 @@
 // covers in a heap buffer and puts them back when it closes.
 #include "terminal/terminal_screen.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 #include "common/screen_areas.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
@@ -20,76 +22,31 @@
 #include "terminal/terminal_loop.h"
 
 const char* const txt2 = "RTTY";
-const char* const txt3 = "* * * ПЕРЕДАЧА * * * ";
-const char* const txt4 = "* * *  ПРИЕМ   * * * ";
-const char* const txt5 =
-    " <Alt-X>-выход;  <Alt-Fn>-тексты;  <Home>-передача;  <End>-прием;  <F1>-HELP";
 // The receiver writes a caught callsign with seven blanks behind it over
 // this, so a text of up to eight characters never leaves a tail.
 const char* const txt6 = "QRZ?";
-const char* const txt7 = "Выходим в DOS ? (Y/N)  ";
-const char* const txt8 = "CALL: ";
-const char* const txt9 = "NAME: ";
-const char* const txt10 = "QTH: ";
-const char* const txt11 = "RST: ";
-const char* const txt12 = "темпер.: ";
-const char* const txt20 = "Введите ПОЗЫВНОЙ корреспондента";
-const char* const txt21 = "Введите ИМЯ корреспондента и RST";
-const char* const txt22 = "    Введите ИМЯ файла";
 
-const char* const help1[11] = {
-    "F1 - данная таблица (HELP)    Alt-F1 - доп.таблица HELP ",
-    "F2 - увеличить скорость пер.  Alt-F2 - общий вызов (CQ) ",
-    "F3 - уменьшить скорость пер.  Alt-F3 - передать     QRZ ",
-    "F4 - прием норм/обратный      Alt-F4 - вызов корреспонд.",
-    "F5 - передача норм/обратн.    Alt-F5 - текст начала QSO ",
-    "F6 - ввести позывной- CALL    Alt-F6 - о своей аппарат. ",
-    "F7 - ввести имя  корресп.     Alt-F7 - концовка     QSO ",
-    "F8 - ввести город -   QTH     Alt-F8 - передача с клав. ",
-    "F9 - ввести передав.  RST     Alt-F9 - передать строку  ",
-    "F10 - ввести темп. воздуха    Alt-F10 - передать файл   ",
-    "F12 - обновление экрана       F11 - ввести QSO в журнал ",
+const Text help1[11] = {
+    Text::help1_1, Text::help1_2, Text::help1_3, Text::help1_4,  Text::help1_5,  Text::help1_6,
+    Text::help1_7, Text::help1_8, Text::help1_9, Text::help1_10, Text::help1_11,
 };
 
-const char* const help2[11] = {
-    "               ИНФОРМАЦИЯ  О  ПРОГРАММЕ                  ",
-    "",
-    "  vernibox: an RTTY station with a personal mailbox,",
-    "  a keyboard-to-keyboard terminal and a logbook.",
-    "  Version " VERNIBOX_VERSION ".",
-    "",
-    "  vernibox is free software; see the file LICENSE in",
-    "  its source.",
-    "",
-    "  Documentation: the README in its source and the",
-    "  text shown by `vernibox --help`.",
+const Text help2[11] = {
+    Text::about_title, Text::about_1, Text::about_2, Text::about_3, Text::about_4,  Text::about_5,
+    Text::about_6,     Text::about_7, Text::about_8, Text::about_9, Text::about_10,
 };
 
-const char* const help3[7] = {
-    "    Программа расчитана на работу в составе любительской ",
-    "радиостанции совместно с простейшим модемом, преобразую- ",
-    "щим аудиосигналы приемника в токовые и бестоковые посыл- ",
-    "ки,  удовлетворяющие условиям  работы  последовательного ",
-    "порта COM1 или COM2 компьютера. Более подробные сведения ",
-    "находятся в файле kelsovar.doc,  входящем в состав комп- ",
-    "лекта KELSOVAR.                                          ",
+const Text help3[7] = {
+    Text::hardware_1, Text::hardware_2, Text::hardware_3, Text::hardware_4,
+    Text::hardware_5, Text::hardware_6, Text::hardware_7,
 };
 
 // The last row also shows how to type a function key that the desktop or
 // the terminal keeps for itself: Ctrl-], then s, c or a for Shift, Ctrl or
 // Alt, then n, one of 1 .. 9, 0, -, = for F1 .. F12.
-const char* const help4[11] = {
-    "                 Дополнительное   меню                  ",
-    "Ctrl-F1 - инфо о программе   Shift-F1 -  инфо о програм.",
-    "Ctrl-F2 - перекл. звука      Shift-F2 -  повысить тон   ",
-    "Ctrl-F3 - очистка окна TX    Shift-F3 -  понизить тон   ",
-    "Ctrl-F4 - очистка окна RX    Shift-F4 - просмотр.журнал ",
-    "Ctrl-F5 - передать t5.msg    Alt-X    - выход в DOS     ",
-    "Ctrl-F6 - передать t6.msg    <End> - выход на прием     ",
-    "Ctrl-F7 - передать t7.msg    <Home>- выход на передачу  ",
-    "Ctrl-F8 - передать t8.msg    <Esc> - срочый выход       ",
-    "Ctrl-F9 - передать t9.msg    <PgUP>- переключен.РУС/ЛАТ ",
-    "Ctrl-] [s/c/a]n - [S/C/A-]Fn <PgDN>- позывной корреспон.",
+const Text help4[11] = {
+    Text::help4_1, Text::help4_2, Text::help4_3, Text::help4_4,  Text::help4_5,  Text::help4_6,
+    Text::help4_7, Text::help4_8, Text::help4_9, Text::help4_10, Text::help4_11,
 };
 
 namespace {
@@ -108,10 +65,10 @@ void console_text(int16_t row, int16_t col, const char* text) {
 }
 
 // The three fixed help boxes: rows 3 to endx - 1, columns 9 to 69.
-void fixed_help(const char* const* lines, int count, int16_t endx, int16_t border) {
+void fixed_help(const Text* lines, int count, int16_t endx, int16_t border) {
     constexpr int16_t x = 4, y = 10, endy = 69;
     uint16_t* saved = popup_open(x, y, endx, endy, border);
-    for (int i = 0; i < count; ++i) console_text(int16_t(x + i), y + 1, lines[i]);
+    for (int i = 0; i < count; ++i) console_text(int16_t(x + i), y + 1, tr(lines[i]));
     sleep_s(10);
     popup_close(x, y, endx, endy, saved);
 }
@@ -122,14 +79,14 @@ void zastawka2() {
     cls(0x07);
 
     wind_zw(0x6E, 0, 0, 2, 7);
-    console_line(0, 3, "CALL:");
-    console_line(1, 3, "NAME:");
-    console_line(2, 4, "QTH:");
+    console_line(0, 3, tr(Text::call_label));
+    console_line(1, 3, tr(Text::name_label));
+    console_line(2, 4, tr(Text::qth_label));
 
     wind_zw(0x6E, 0, 56, 2, 63);
-    console_line(0, 60, "RST:");
-    console_line(1, 56, "темпер.:");
-    console_line(2, 56, "скорость");
+    console_line(0, 60, tr(Text::rst_label));
+    console_line(1, 56, tr(Text::temper_label));
+    console_line(2, 56, tr(Text::speed_label));
 
     wind_zw(0x5A, 0, 8, 2, 25);
     wind_zw(0x5A, 0, 64, 2, 79);
@@ -137,17 +94,19 @@ void zastawka2() {
     console_line(17, 2, txt6);
 
     write_video(0, 39, txt2, 0x0C);
-    write_video(2, 31, txt4, 0x0F);
+    write_video(2, 31, tr(Text::receiving), 0x0F);
 
     wind_zw(0x5B, 24, 1, 24, 78);
-    write_video(24, 1, txt5, 0x5B);
+    write_video(24, 1, tr(Text::key_hints), 0x5B);
 
     wind_zw(0x1E, 18, 0, 23, 79);
     wind_zw(0x1D, 3, 0, 16, 79);
     goto_xy(16, 0);
 
     goto_xy(1, 74);
-    out_printf("%dГц", ton);
+    char tone[16];
+    texts::format(tone, sizeof tone, Text::tone_hz, ton);
+    out_string(tone);
     izm_skor_p();
 
     console_text(0, 9, qso.call_sign);
@@ -159,24 +118,25 @@ void zastawka2() {
 
 void err_wind(int16_t x, int16_t y, int16_t endx, int16_t endy) {
     uint16_t* saved = popup_open(x, y, endx, endy, 1);
-    console_text(int16_t(x + 1), int16_t(y + 20), txt7);
+    console_text(int16_t(x + 1), int16_t(y + 20), tr(Text::exit_question));
     ch_k = read_key_code();
     popup_close(x, y, endx, endy, saved);
 }
 
 void display_help(int16_t x, int16_t y, int16_t count) {
     // The box may be sized for more rows than the table has.
-    for (int i = 0; i < count && i < kHelp1Lines; ++i) console_text(int16_t(x + i), y, help1[i]);
+    for (int i = 0; i < count && i < kHelp1Lines; ++i)
+        console_text(int16_t(x + i), y, tr(help1[i]));
 }
 
 void hlp_wind(int16_t count, int16_t x, int16_t y, int16_t border) {
     size_t longest = 0;
     for (int i = 0; i < count && i < kHelp1Lines; ++i)
-        if (std::strlen(help1[i]) > longest) longest = std::strlen(help1[i]);
+        longest = std::max(longest, std::strlen(tr(help1[i])));
     const int endy = int(longest) + y + 2;
     const int endx = count + x + 1;
     if (x < 0 || x > 24 || y < 0 || y > 79 || endx + 1 > 24 || endy + 1 > 79) {
-        out_string(" выход за пределы экрана");
+        out_string(tr(Text::help_off_screen));
         return;
     }
     uint16_t* saved = popup_open(x, y, int16_t(endx), int16_t(endy), border);
@@ -201,8 +161,8 @@ void show_frequency() {
     const platform::Rig* rig = platform::rig();
     if (!rig) return;
     constexpr int16_t kRow = 17, kCol = 62, kCells = 16;
-    const char* const kLost = "трансивер молчит";
-    const char* const kUnit = " МГц";
+    const char* const kLost = tr(Text::rig_silent);
+    const char* const kUnit = tr(Text::megahertz);
     const int64_t hz = rig->frequency_hz();
     char text[48];
     if (hz < 0)

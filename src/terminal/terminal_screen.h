@@ -1,35 +1,26 @@
 // The terminal's screen: its layout and texts, the pop-up windows (exit
 // question, help boxes, one-second prompt), the clearing of the receive and
-// transmit areas, and the sound indicator. Owns the screen texts and the
-// help tables; no mutable state.
+// transmit areas, and the sound indicator. Its words come from the table of
+// texts (common/texts.h) in the language in use; owns the help boxes' lists
+// of rows; no mutable state.
 #pragma once
 
 #include <cstdint>
 
 #include "common/screen_areas.h"
+#include "common/texts.h"
 
 // The sound indicator's character (a note glyph in code page 866).
 constexpr char nota = 14;
 
 extern const char* const txt2;  // "RTTY" in the header
-extern const char* const txt3;  // transmit indicator
-extern const char* const txt4;  // receive indicator
-extern const char* const txt5;  // key-hint row
 extern const char* const txt6;  // status row
-extern const char* const txt7;  // exit question
-extern const char* const txt8;  // field labels while a field is entered
-extern const char* const txt9;
-extern const char* const txt10;
-extern const char* const txt11;
-extern const char* const txt12;
-extern const char* const txt20;  // prompts
-extern const char* const txt21;
-extern const char* const txt22;
 
-extern const char* const help1[11];  // F1
-extern const char* const help2[11];  // Ctrl-F1: about the program
-extern const char* const help3[7];   // Shift-F1: the hardware note
-extern const char* const help4[11];  // Alt-F1: the additional menu
+// The rows of the help boxes, in the language in use through tr().
+extern const Text help1[11];  // F1
+extern const Text help2[11];  // Ctrl-F1: about the program
+extern const Text help3[7];   // Shift-F1: the hardware note
+extern const Text help4[11];  // Alt-F1: the additional menu
 
 // Clears the screen and draws the terminal's screen: the header boxes with
 // their labels and the values of qso and temper, the "RTTY" title and the

@@ -22,6 +22,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "line/transmitter.h"
 #include "logbook/logbook.h"
@@ -126,7 +127,7 @@ void read_into(DOSFILE* f, char* buf, size_t size, int count) {
 }
 
 void begin_transmission() {
-    write_video(2, 31, txt3, kIndicatorAttr);
+    write_video(2, 31, tr(Text::transmitting), kIndicatorAttr);
     bord_col(kTransmitBorder);
     ust_dtr_rts();
     goto_xy(kTop, 1);
@@ -135,7 +136,7 @@ void begin_transmission() {
 void end_transmission() {
     sbros_dtr_rts();
     sound_off();
-    write_video(2, 31, txt4, kIndicatorAttr);
+    write_video(2, 31, tr(Text::receiving), kIndicatorAttr);
     bord_col(kReceiveBorder);
 }
 
@@ -148,13 +149,13 @@ void end_transmission() {
 
 bool callsign_missing() {
     if (qso.call_sign[0]) return false;
-    promt(txt20, 19, 10, 23, 69);
+    promt(tr(Text::ask_callsign), 19, 10, 23, 69);
     return true;
 }
 
 bool name_missing() {
     if (qso.name_k[0]) return false;
-    promt(txt21, 19, 10, 23, 69);
+    promt(tr(Text::ask_name), 19, 10, 23, 69);
     return true;
 }
 
@@ -183,7 +184,9 @@ void copy_buf(int16_t number) {
     if (!f) {
         sbros_dtr_rts();
         sound_off();
-        out_printf("Невозможно открыть файл %s", name);
+        char line[80];
+        texts::format(line, sizeof line, Text::cannot_open_text, name);
+        out_string(line);
         wait_for_enter();
         program_exit(0);
     }
@@ -329,7 +332,7 @@ void alt_f4() {
         return;
     }
     bord_col(kTransmitBorder);
-    write_video(2, 31, txt3, kIndicatorAttr);
+    write_video(2, 31, tr(Text::transmitting), kIndicatorAttr);
     goto_xy(kTop, 1);
     out_printf(" %s %s DE %s %s %s PSE K", qso.call_sign, qso.call_sign, my_call, my_call, my_call);
     read_string(kTop, 1, 45, buf0);
@@ -422,7 +425,7 @@ void alt_f9() {
     }
     send_buf2(kTop, 1, int16_t(len), kEchoAttr);
     xx = kTop, yy = 1;
-    write_video(2, 31, txt4, kIndicatorAttr);
+    write_video(2, 31, tr(Text::receiving), kIndicatorAttr);
     bord_col(kReceiveBorder);
     sbros_dtr_rts();
     ust_dtr();
@@ -431,18 +434,20 @@ void alt_f9() {
 }
 
 void alt_f10() {
-    promt(txt22, 19, 10, 23, 69);
+    promt(tr(Text::ask_file_name), 19, 10, 23, 69);
     goto_xy(kTop, 1);
     char name[80];
     line_get(name, sizeof name);
     if (std::strlen(name) > kFileNameMax) {
-        promt("Имя файла длиннее 14 символов: не передается", 19, 10, 23, 69);
+        promt(tr(Text::file_name_too_long), 19, 10, 23, 69);
         cls_tx();
         return;
     }
     state.send_file = dos_fopen(name, "r");
     if (!state.send_file) {
-        out_printf("Невозможно открыть файл %s\n", name);
+        char line[128];
+        texts::format(line, sizeof line, Text::cannot_open_file, name);
+        out_string(line);
         wait_for_enter();
         program_exit(0);
     }

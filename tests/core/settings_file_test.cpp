@@ -54,13 +54,13 @@ TEST(SettingsFile, ABadLineIsRefusedWithItsNumber) {
     const Case cases[] = {
         {"mark = 2125\nfrequency = 14085000\n",
          "vernibox.conf:2: unknown key 'frequency' (the keys: port COM1 .. port COM4, line, ptt, "
-         "mark, space, speaker, rig)"},
+         "mark, space, speaker, rig, language)"},
         {"port COM5 = /dev/ttyS4\n",
          "vernibox.conf:1: unknown key 'port COM5' (the keys: port "
-         "COM1 .. port COM4, line, ptt, mark, space, speaker, rig)"},
+         "COM1 .. port COM4, line, ptt, mark, space, speaker, rig, language)"},
         {"--mark = 2125\n",
          "vernibox.conf:1: unknown key '--mark' (the keys: port COM1 .. port "
-         "COM4, line, ptt, mark, space, speaker, rig)"},
+         "COM4, line, ptt, mark, space, speaker, rig, language)"},
         {"# settings\n\nline audio\n", "vernibox.conf:3: expected key = value, not 'line audio'"},
         {"speaker =   # none yet\n", "vernibox.conf:1: speaker needs a value"},
         {"mark = 2125\nspace = 2295\nmark = 1275\n",
@@ -84,7 +84,7 @@ TEST(SettingsFile, TheWrittenFileSetsNothingAndNamesEveryKey) {
     EXPECT_TRUE(settings.empty());
     const std::string text = kSettingsTemplate;
     for (const char* key : {"# port COM1 = ", "# line = ", "# ptt = ", "# mark = ", "# space = ",
-                            "# speaker = ", "# rig = "})
+                            "# speaker = ", "# rig = ", "# language = "})
         EXPECT_NE(text.find(std::string("\n") + key), std::string::npos) << key;
     // Each commented key (its first example), uncommented, is a good setting.
     const std::regex commented_key("# ([a-z]+|port COM[1-4]) = \\S+");
@@ -97,7 +97,7 @@ TEST(SettingsFile, TheWrittenFileSetsNothingAndNamesEveryKey) {
             uncommented += line.substr(2) + "\n";
     }
     ASSERT_TRUE(parse_settings(uncommented, &settings, &error)) << error << "\n" << uncommented;
-    EXPECT_EQ(settings.size(), 7u) << uncommented;
+    EXPECT_EQ(settings.size(), 8u) << uncommented;
 }
 
 }  // namespace

@@ -7,11 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/settings.h"
 #include "line/text_transport.h"
 #include "mailbox/dialogue.h"
@@ -389,6 +391,49 @@ TEST_F(LocateTest, WithoutAMatchBlanksNameAndTownAndSaysSo) {
         EXPECT_EQ(field(2), padded(""));
         EXPECT_EQ(screen().attr_at(1, 9), 0x5B);
     }
+}
+
+// In English the listing's words and the look-up's row stand over the
+// same columns as in Russian: every field read from the log is in its
+// place, and the rest of the row is the same.
+TEST_F(LocateTest, InEnglishTheLookUpAndTheListingKeepTheirColumns) {
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        int row;
+        std::string english;  // from column 0
+        size_t words;         // the cells the English words take
+    };
+    const Case cases[] = {
+        {"last contact", [this] { search("UA3XYZ"); }, 17,
+         "                Last contact: N4   04-03-2026   13:00   UA3XYZ  569  549      ", 30},
+        {"no contact",
+         [this] {
+             std::strcpy(buf_prom, "RA1AA");
+             search("DL1X");
+         },
+         17, " RA1AA               No contact with this call in the log.", 67},
+        {"listing",
+         [this] {
+             write_log({contact(5)});
+             type("\r");
+             wlist();
+         },
+         0, "  N    Band       Date   Time     Call            QTH      Mode     Award ", 75},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::fresh_station();
+        c.show();
+        const std::vector<std::string> russian = {sim.row(c.row), sim.row(c.row + 2)};
+        texts::state.language = texts::Language::en;
+        c.show();
+        EXPECT_EQ(sim.row(c.row).substr(0, c.english.size()), c.english);
+        EXPECT_EQ(sim.row(c.row).substr(c.words), russian[0].substr(c.words));
+        // The listing's record row, and the look-up's transmit area, are the same.
+        EXPECT_EQ(sim.row(c.row + 2), russian[1]);
+    }
+    EXPECT_EQ(text(3, 0, 24), "    Press Enter to go on");
 }
 
 }  // namespace

@@ -31,10 +31,12 @@ struct Keyed {
 };
 
 // Frames of start, five data bits (the code's first bit the most
-// significant) and `stop` stop bits after `lead` seconds of mark, with `tail`
-// seconds of mark after them; `offset` moves both tones.
-Keyed rtty(const FskParams& p, const std::vector<int>& codes, double lead = 0.6, double tail = 0.3,
-           double offset = 0, double amplitude = 0.5, double stop = 1.5) {
+// significant) and stop bits, stop_of(k) after the k-th code, after `lead`
+// seconds of mark, with `tail` seconds of mark after them; `offset` moves
+// both tones.
+template <typename StopOf>
+Keyed rtty_stops(const FskParams& p, const std::vector<int>& codes, double lead, double tail,
+                 double offset, double amplitude, StopOf stop_of) {
     AfskModulator mod(p.sample_rate, p.mark_hz + offset, p.space_hz + offset, amplitude);
     Keyed k;
     double bits = 0;
@@ -48,14 +50,20 @@ Keyed rtty(const FskParams& p, const std::vector<int>& codes, double lead = 0.6,
         k.level.insert(k.level.end(), n, keyed ? level : -1);
     };
     element(true, 1, lead * p.baud);
-    for (int code : codes) {
+    for (size_t c = 0; c < codes.size(); ++c) {
         element(true, 0, 1);
-        for (int b = 4; b >= 0; --b) element(true, (code >> b) & 1, 1);
-        element(true, 1, stop);
+        for (int b = 4; b >= 0; --b) element(true, (codes[c] >> b) & 1, 1);
+        element(true, 1, stop_of(c));
     }
     element(true, 1, tail * p.baud);
     element(false, 1, 0.1 * p.baud);
     return k;
+}
+
+// The same with `stop` stop bits after every code.
+Keyed rtty(const FskParams& p, const std::vector<int>& codes, double lead = 0.6, double tail = 0.3,
+           double offset = 0, double amplitude = 0.5, double stop = 1.5) {
+    return rtty_stops(p, codes, lead, tail, offset, amplitude, [stop](size_t) { return stop; });
 }
 
 std::vector<uint8_t> demodulate(FskDemodulator& d, const std::vector<float>& audio) {
@@ -402,6 +410,46 @@ INSTANTIATE_TEST_SUITE_P(StopLengths, AnyCaller, ::testing::ValuesIn(stops_and_s
                          caller_name);
 INSTANTIATE_TEST_SUITE_P(ClockErrors, AnyCaller, ::testing::ValuesIn(clocks_and_speeds()),
                          caller_name);
+
+// A caller whose run changes its frame length half-way: after 47 characters
+// with `before` stop elements it sends `after` (the next start comes
+// earlier or later than the run puts it), on a clean line and in some noise.
+struct RunChange {
+    double baud, before, after, snr;
+};
+
+class ChangingRun : public ::testing::TestWithParam<RunChange> {};
+
+TEST_P(ChangingRun, EveryCharacterComesThrough) {
+    const RunChange c = GetParam();
+    FskParams p;
+    p.baud = c.baud;
+    std::vector<int> sent = every_code();
+    sent.insert(sent.end(), sent.begin(), sent.end());
+    const size_t half = sent.size() / 2;
+    Keyed k = rtty_stops(p, sent, 0.6, 0.3, 0, 0.5,
+                         [&](size_t i) { return i + 1 < half ? c.before : c.after; });
+    if (std::isfinite(c.snr)) add_noise(k.audio, noise_sd(c.snr, 0.5, p.sample_rate), 3);
+    FskDemodulator d(p);
+    EXPECT_EQ(read_codes(demodulate(d, k.audio), p), sent);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FskDemodulator, ChangingRun, ::testing::ValuesIn([] {
+        std::vector<RunChange> changes;
+        for (double baud : {45.45, 50.0, 100.0})
+            for (double snr : {double(INFINITY), 6.0})
+                for (auto [before, after] :
+                     {std::pair{1.5, 1.0}, {1.75, 1.25}, {1.5, 1.25}, {1.0, 1.5}, {1.4, 1.0}})
+                    changes.push_back({baud, before, after, snr});
+        return changes;
+    }()),
+    [](const auto& info) {
+        const auto hundredths = [](double v) { return std::to_string(int(std::lround(v * 100))); };
+        const RunChange& c = info.param;
+        return "baud" + hundredths(c.baud) + "_stop" + hundredths(c.before) + "_to" +
+               hundredths(c.after) + (std::isfinite(c.snr) ? "_noisy" : "_clean");
+    });
 
 // A continuous run that fades out into the noise for over half a second,
 // the fade's end at `phase` of a frame after a start element: the caller's

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "platform/linux/station_lock.h"
 #include "support/shell.h"
@@ -53,7 +54,10 @@ TEST(CommandLine, UsageErrorsGiveOneLineAndStatusTwo) {
                              "--rig rigctld:localhost:0",
                              "--rig rigctld:localhost:x",
                              "--rig x:/dev/ttyUSB0",
-                             "--line audio --ptt /dev/ttyS0 --rig rigctld"}) {
+                             "--line audio --ptt /dev/ttyS0 --rig rigctld",
+                             "--lang de",
+                             "--language",
+                             "--init --lang en"}) {
         const Result r = run(args);
         EXPECT_EQ(r.status, 2) << args;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
@@ -127,6 +131,33 @@ TEST(CommandLine, InitWritesADosStationAndNeverOverwrites) {
     EXPECT_EQ(again.status, 0);
     EXPECT_NE(again.out.find("FILES/last.msg exists and was left alone"), std::string::npos);
     EXPECT_EQ(slurp(dir + "/FILES/last.msg"), "42\r\n");
+    EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
+}
+
+// An English station differs from a Russian one only in what a caller is
+// sent (greeting, help, information) and in its settings file, which sets
+// the language; the store, the configuration and the logbook start alike.
+TEST(CommandLine, InitInEnglishWritesEnglishTextsAndSetsTheLanguage) {
+    char tmpl[] = "/tmp/vernibox-init-en-XXXXXX";
+    ASSERT_TRUE(mkdtemp(tmpl));
+    const std::string ru = std::string(tmpl) + "/ru", en = std::string(tmpl) + "/en";
+    ASSERT_EQ(run("--init '" + ru + "'").status, 0);
+    const Result r = run("--init --language en '" + en + "'");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::pair<const char*, const char*> english[] = {
+        {"FILES/priwet.txt", "WELCOME TO THIS PERSONAL RTTY MAILBOX.\r\n"},
+        {"HELP/help.hlp", "SEND EACH COMMAND AS CMD, SPACE"},
+        {"HELP/info.hlp", "PERSONAL RTTY MAILBOX RUNNING VERNIBOX.\r\n"},
+    };
+    for (const auto& [name, start] : english)
+        EXPECT_EQ(slurp(en + "/" + name).rfind(start, 0), 0u) << name;
+    const std::string settings = slurp(en + "/vernibox.conf");
+    EXPECT_NE(settings.find("\nlanguage = en\n"), std::string::npos) << settings;
+    EXPECT_EQ(settings.find("# language"), std::string::npos) << settings;
+    for (const char* name : {"mailbox.cfg", "TERVALDO.CFG", "FILES/mail.hdr", "FILES/bull.hdr",
+                             "FILES/last.msg", "FILES/last.bul", "FILES/last.bid", "FILES/bids.bul",
+                             "qso_log.dat", "cq.msg", "konec.msg"})
+        EXPECT_EQ(slurp(en + "/" + name), slurp(ru + "/" + name)) << name;
     EXPECT_EQ(std::system(("rm -rf '" + std::string(tmpl) + "'").c_str()), 0);
 }
 
@@ -219,6 +250,7 @@ TEST_F(StationDirectory, TheSettingsFileGivesWhatTheCommandLineDoesNot) {
         // A bad value is refused as on the command line, with its line.
         {"# tones\nmark = 21\n", "--headless", 2,
          "vernibox.conf:2: mark needs a tone from 100 to 5000 Hz\n"},
+        {"language = de\n", "--headless", 2, "vernibox.conf:1: language needs ru or en\n"},
         {"speaker = loud\n", "--headless", 2,
          "vernibox.conf:1: speaker needs auto, pcspkr, alsa or none\n"},
         {"rig = 1\n", "--headless", 2,
@@ -227,7 +259,7 @@ TEST_F(StationDirectory, TheSettingsFileGivesWhatTheCommandLineDoesNot) {
          "vernibox.conf:1: ptt needs DEVICE[:rts|dtr|both][:invert], not '/dev/ttyS0:rts:dtr'\n"},
         {"tone = 1000\n", "--sim ../end.scn --headless", 2,
          "vernibox.conf:1: unknown key 'tone' (the keys: port COM1 .. port COM4, line, ptt, "
-         "mark, space, speaker, rig)\n"},
+         "mark, space, speaker, rig, language)\n"},
         // --init, --check and --help read no settings.
         {"tone = 1000\n", "--check", 0, ""},
     };

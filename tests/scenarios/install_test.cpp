@@ -1,8 +1,9 @@
 // `cmake --install` into a fresh prefix: the program, its tools, its manual
-// page, the scenarios it names and the sample station directory land where
-// a Linux system keeps them, the sample holds exactly the files built into
-// the program, the installed program's --init copies the installed sample
-// (and falls back to the built-in files without it), and the installed
+// page, the scenarios it names and the sample station directories (Russian
+// and English) land where a Linux system keeps them, each sample holds
+// exactly the files built into the program, the installed program's --init
+// copies the installed sample of its language (and falls back to the
+// built-in files without it), and the installed
 // demonstration finds its scenario under the prefix.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -63,10 +64,12 @@ std::set<std::string> tree(const std::string& dir) {
     return names;
 }
 
-// Checks that dir holds the built-in station files and nothing else.
-void expect_built_in_station(const std::string& dir) {
+// Checks that dir holds the built-in station files in language and nothing
+// else.
+void expect_built_in_station(const std::string& dir,
+                             texts::Language language = texts::Language::ru) {
     std::set<std::string> expected;
-    for (const StationFile& f : station_files()) {
+    for (const StationFile& f : station_files(language)) {
         const std::string name = unix_name(f.dos_name);
         expected.insert(name);
         if (name.back() != '/') {
@@ -112,6 +115,7 @@ TEST_F(InstallTest, PutsTheProgramTheManualAndTheSampleInTheirPlaces) {
                   slurp(std::string(VERNIBOX_SOURCE_DIR "/station/") + scenario))
             << scenario;
     expect_built_in_station(sample_);
+    expect_built_in_station(prefix_ + "/share/vernibox/station-en", texts::Language::en);
     // The tool the manual names for --trace reads a trace.
     { std::ofstream(root_ + "/keyed.trace") << "0 0\n"; }
     EXPECT_EQ(run(shell_word(prefix_ + "/bin/vernibox-trace-decode") + " " +
@@ -192,6 +196,26 @@ TEST_F(InstallTest, InitWithoutAnInstalledSampleWritesTheBuiltInFiles) {
     const Result r = vernibox("--init " + shell_word(station) + " 2>&1");
     ASSERT_EQ(r.status, 0) << r.out;
     expect_built_in_station(station);
+}
+
+TEST_F(InstallTest, InitInEnglishCopiesTheEnglishSampleOrWritesTheBuiltInFiles) {
+    const std::string sample = prefix_ + "/share/vernibox/station-en";
+    { std::ofstream(sample + "/FILES/priwet.txt", std::ios::binary) << "QRV 73 ES GL\r\n"; }
+    const std::string station = root_ + "/st";
+    const Result r = vernibox("--init --language en " + shell_word(station) + " 2>&1");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(tree(station), tree(sample));
+    EXPECT_EQ(slurp(station + "/FILES/priwet.txt"), "QRV 73 ES GL\r\n");
+    EXPECT_NE(slurp(station + "/vernibox.conf").find("\nlanguage = en\n"), std::string::npos);
+
+    if (fs::is_directory(VERNIBOX_DATADIR "/station-en"))
+        GTEST_SKIP() << "an English sample is installed under " VERNIBOX_DATADIR;
+    // Without it, the built-in English files, not the Russian sample.
+    fs::remove_all(sample);
+    const std::string built_in = root_ + "/st-en";
+    const Result b = vernibox("--init --lang en " + shell_word(built_in) + " 2>&1");
+    ASSERT_EQ(b.status, 0) << b.out;
+    expect_built_in_station(built_in, texts::Language::en);
 }
 
 TEST_F(InstallTest, VersionAndHelpAnswerAsUsersExpect) {

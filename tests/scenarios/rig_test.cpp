@@ -384,16 +384,42 @@ TEST(Rig, AHungRigIsUnkeyedWhenItListensAgain) {
 
 // In virtual time: the frequency on the caught-callsign row, which never
 // covers a logbook look-up's line, and the band that F11 offers, which
-// Enter takes into the log.
+// Enter takes into the log; in Russian and in English.
 TEST(Rig, TheTerminalShowsTheFrequencyAndF11OffersItsBand) {
     NEED_RIGCTLD();
     struct Case {
         const char* hz;
         const char8_t* shown;
         const char* band;
+        std::vector<std::string> args;
+        const char8_t* unit;
+        const char8_t* last_contact;  // the look-up's line
+        const char8_t* question;      // F11's first question, before its offer
     };
-    for (const Case& c : {Case{"7040000", u8"    7.040000 МГц", "40"},
-                          Case{"144800000", u8"  144.800000 МГц", "2"}}) {
+    const Case cases[] = {
+        {"7040000",
+         u8"    7.040000 МГц",
+         "40",
+         {},
+         u8"МГц",
+         u8"Последняя связь: N1",
+         u8"Введите диапазон (до 3 цифр) ["},
+        {"144800000",
+         u8"  144.800000 МГц",
+         "2",
+         {},
+         u8"МГц",
+         u8"Последняя связь: N1",
+         u8"Введите диапазон (до 3 цифр) ["},
+        {"7040000",
+         u8"    7.040000 MHz",
+         "40",
+         {"--language", "en"},
+         u8"MHz",
+         u8"Last contact: N1",
+         u8"Band (up to 3 digits) ["},
+    };
+    for (const Case& c : cases) {
         DummyRig rig;
         ASSERT_TRUE(rig.up());
         ASSERT_EQ(rig.ask(std::string("F ") + c.hz), "RPRT 0");
@@ -410,17 +436,21 @@ TEST(Rig, TheTerminalShowsTheFrequencyAndF11OffersItsBand) {
             "at 6.5 key F12\n"
             "at 7 dump\n"
             "at 7.5 end\n",
-            {}, {"--rig", rig.option()});
+            {}, [&] {
+                std::vector<std::string> args = c.args;
+                args.insert(args.end(), {"--rig", rig.option()});
+                return args;
+            }());
         EXPECT_EQ(run.status, 3) << run.error_output;
         ASSERT_EQ(run.dumps.size(), 5u);
         EXPECT_EQ(run.dumps[0].text(17, 62, 16), utf8(c.shown));
         // The look-up of the contact just logged takes the row; F12 frees it.
-        EXPECT_NE(run.dumps[2].rows[17].find(utf8(u8"Последняя связь: N1")), std::string::npos)
+        EXPECT_NE(run.dumps[2].rows[17].find(utf8(c.last_contact)), std::string::npos)
             << run.dumps[2].rows[17];
-        EXPECT_EQ(run.dumps[2].rows[17].find(utf8(u8"МГц")), std::string::npos)
+        EXPECT_EQ(run.dumps[2].rows[17].find(utf8(c.unit)), std::string::npos)
             << run.dumps[2].rows[17];
         EXPECT_EQ(run.dumps[3].text(17, 62, 16), utf8(c.shown));
-        const std::string question = utf8(u8"Введите диапазон (до 3 цифр) [") + c.band + "]: ";
+        const std::string question = utf8(c.question) + c.band + "]: ";
         EXPECT_EQ(run.dumps[1].rows[18].rfind(question, 0), 0u)
             << "[" << run.dumps[1].rows[18] << "]";
         const std::string log = run.file("qso_log.dat");

@@ -5,6 +5,7 @@
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
 #include "common/shared.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/receiver.h"
@@ -30,6 +31,7 @@ void fresh_station() {
     mailbox_config::reset();
     screen_prims::reset();
     shared::reset();
+    texts::reset();
     alphabet::reset();
     port_lines::reset();
     receiver::reset();

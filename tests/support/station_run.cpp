@@ -94,7 +94,14 @@ StationRun run_station(const std::string& scenario, const std::map<std::string, 
     run.scratch = top;
     run.dir = top + "/station";
     const std::string bin = VERNIBOX_BINARY;
-    if (std::system((quote(bin) + " --init " + quote(run.dir) + " >/dev/null").c_str()) != 0)
+    // The station is made in the language it is run in.
+    std::string language;
+    for (size_t i = 0; i + 1 < extra_args.size(); ++i)
+        if (extra_args[i] == "--language" || extra_args[i] == "--lang")
+            language = " --language " + quote(extra_args[i + 1]);
+    if (std::system(
+            (quote(bin) + " --init" + language + " " + quote(run.dir) + " >/dev/null").c_str()) !=
+        0)
         throw std::runtime_error("vernibox --init failed");
     for (const auto& [name, bytes] : files) {
         if (bytes == kRemoved)

@@ -58,7 +58,8 @@ inline const std::string kRemoved{"\0removed", 8};
 
 // scenario: the name of a file in tests/scenarios, or, when it holds a line
 // break, the scenario text itself. files: station files to write first
-// (name with slashes -> bytes as they are, or kRemoved).
+// (name with slashes -> bytes as they are, or kRemoved). A --language in
+// extra_args is given to --init as well.
 StationRun run_station(const std::string& scenario,
                        const std::map<std::string, std::string>& files = {},
                        const std::vector<std::string>& extra_args = {});

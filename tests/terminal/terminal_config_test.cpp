@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/mailbox_config.h"
+#include "common/texts.h"
 #include "line/port_lines.h"
 #include "logbook/logbook.h"
 #include "support/fresh_station.h"
@@ -209,6 +210,36 @@ TEST(TerminalConfigFailures, AMissingFileExplainsItselfAndWaitsForEnter) {
     for (auto& s : shown) {
         const std::string row = sim.row(std::stoi(s[0]));
         EXPECT_EQ(row.substr(0, std::strlen(s[1])), s[1]) << s[0];
+    }
+}
+
+// The same failures in English: the same rows, the same statuses.
+TEST(TerminalConfigFailures, InEnglishTheFailuresSaySoInEnglish) {
+    struct Case {
+        const char* name;
+        bool file;
+        std::string cfg;
+        bool log;
+        int status;
+        int row;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"no file", false, "", true, 1, 0, "Cannot open the file 'TERVALDO.CFG'"},
+        {"no file", false, "", true, 1, 2, "Write it with a text editor, one line each:"},
+        {"no file", false, "", true, 1, 8, "  file tervaldo.doc with care"},
+        {"an empty file", true, "", true, 1, 0, "Error reading the file TERVALDO.CFG"},
+        {"no logbook", true, lines(kGood), false, 0, 0, "Cannot open the file qso_log.dat"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SimMachine sim("at 1 key Enter\nat 100 end\n");
+        test::fresh_station();
+        texts::state.language = texts::Language::en;
+        if (c.log) sim.write_file("qso_log.dat", "");
+        if (c.file) sim.write_file("TERVALDO.CFG", c.cfg);
+        EXPECT_EQ(test::exit_status_of(init_sys), c.status);
+        EXPECT_EQ(sim.row(c.row).substr(0, std::strlen(c.text)), c.text) << c.row;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/mailbox_config.h"
+#include "common/texts.h"
 #include "core/station_files.h"
 #include "line/alphabet.h"
 #include "line/settings.h"
@@ -140,7 +141,7 @@ TEST_F(TerminalLoop, StartDrawsItsScreenSetsTheLineAndFlipsTheAlphabet) {
     EXPECT_EQ(ton, 1000u);
     EXPECT_EQ(flag_rus, 1);
     EXPECT_EQ(text(0, 77, 3), "РУС");
-    EXPECT_EQ(text(2, 31, 21), txt4);
+    EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(attr(2, 31), 0x0F);
     EXPECT_EQ(text(2, 65, 5), "45   ");
     EXPECT_EQ(text(1, 74, 6), "1000Гц");  // the tone in use, not the one of before
@@ -194,6 +195,32 @@ TEST_F(TerminalLoop, SettingKeysShowTheirNewValues) {
         EXPECT_EQ(run(), 3) << c.keys;
         EXPECT_EQ(text(c.row, c.col, int(c.shown.size())), c.shown) << c.keys;
         EXPECT_EQ(screen().border(), 0) << c.keys;
+    }
+}
+
+// The terminal's start flips the display the console left Latin: to the
+// Cyrillic display in Russian; in English it keeps the Latin one, and PgUp
+// gives the Cyrillic one there as well.
+TEST_F(TerminalLoop, TheDisplayStartsCyrillicInRussianAndLatinInEnglish) {
+    struct Case {
+        texts::Language language;
+        const char* keys;
+        int flag_rus;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {texts::Language::ru, "", 1, "РУС"},          {texts::Language::ru, "PgUp", 0, "LAT"},
+        {texts::Language::en, "", 0, "LAT"},          {texts::Language::en, "PgUp", 1, "CYR"},
+        {texts::Language::en, "PgUp PgUp", 0, "LAT"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << (c.language == texts::Language::en ? "en " : "ru ") << c.keys);
+        start(std::string(c.keys[0] ? "at 1 key " : "") + c.keys + "\nat 2 end\n");
+        texts::state.language = c.language;
+        EXPECT_EQ(run(), 3);
+        EXPECT_EQ(flag_rus, c.flag_rus);
+        EXPECT_EQ(text(0, 77, 3), c.shown);
     }
 }
 
@@ -297,7 +324,8 @@ TEST_F(TerminalLoop, TheExitQuestionTakesOnlyYes) {
         Snapshots box({1.5});
         EXPECT_EQ(run(), c.status) << c.answer;
         ASSERT_EQ(box.shots.size(), 1u) << c.answer;
-        EXPECT_EQ(shot_text(box.shots[0], 20, 30, 21), std::string(txt7, 21)) << c.answer;
+        EXPECT_EQ(shot_text(box.shots[0], 20, 30, 21), std::string(tr(Text::exit_question), 21))
+            << c.answer;
         if (c.status == 1) {
             EXPECT_EQ(sim->line().control(), 0) << c.answer;
             EXPECT_EQ(sim->trace().back().second, 0) << c.answer;
@@ -364,9 +392,9 @@ TEST_F(TerminalLoop, HomeWithoutACallsignKeysForThePromptAndSendsNothing) {
     EXPECT_EQ(trace[3].second, 1);
     EXPECT_EQ(trace[4].second, 0);
     ASSERT_EQ(during.shots.size(), 1u);
-    EXPECT_EQ(shot_text(during.shots[0], 2, 31, 21), txt3);
-    EXPECT_EQ(shot_text(during.shots[0], 20, 23, 31), txt20);
-    EXPECT_EQ(text(2, 31, 21), txt4);
+    EXPECT_EQ(shot_text(during.shots[0], 2, 31, 21), tr(Text::transmitting));
+    EXPECT_EQ(shot_text(during.shots[0], 20, 23, 31), tr(Text::ask_callsign));
+    EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(attr(2, 31), 0x0F);
     EXPECT_EQ(screen().border(), 0);
 }
@@ -404,6 +432,16 @@ TEST_F(TerminalLoop, UnderTheCyrillicDisplayTheCallIsShownButNotCaught) {
     EXPECT_EQ(text(3, 0, 16), "ЦЩ ЦЩ ДЕ ЩЩ1АБЦ ");
     EXPECT_STREQ(buf_prom, "");
     EXPECT_EQ(text(17, 2, 4), "QRZ?");
+}
+
+// In English the same call, with no key pressed, is shown and caught.
+TEST_F(TerminalLoop, InEnglishTheCallIsShownAndCaughtWithoutAKey) {
+    start(std::string("at 2 send \"") + kCall + "\"\nat 9 end\n");
+    texts::state.language = texts::Language::en;
+    EXPECT_EQ(run(), 3);
+    EXPECT_EQ(text(3, 0, 16), kCall);
+    EXPECT_STREQ(buf_prom, "QQ1ABC");
+    EXPECT_EQ(text(17, 2, 13), "QQ1ABC       ");
 }
 
 TEST_F(TerminalLoop, PgDnTakesTheCaughtCallsignAndLooksItUp) {
@@ -522,7 +560,7 @@ TEST_F(TerminalLoop, AThousandVisitsToTheConsoleLeaveTheStackWhereItWas) {
     }
     // Back in a freshly started terminal.
     EXPECT_EQ(text(0, 77, 3), "РУС");
-    EXPECT_EQ(text(2, 31, 21), txt4);
+    EXPECT_EQ(text(2, 31, 21), tr(Text::receiving));
     EXPECT_EQ(text(2, 65, 2), "45");
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/settings.h"
 #include "line/transmitter.h"
@@ -117,12 +118,91 @@ TEST_F(TerminalScreen, ZastawkaWritesLabelsIndicatorsAndCurrentValues) {
         std::string text;
     };
     const Text texts[] = {
-        {0, 3, "CALL:"},     {1, 3, "NAME:"},     {2, 4, "QTH:"},  {0, 60, "RST:"},
-        {1, 56, "темпер.:"}, {2, 56, "скорость"}, {0, 39, "RTTY"}, {2, 31, txt4},
-        {24, 1, txt5},       {1, 74, "1300Гц"},   {2, 65, "100 "}, {0, 9, "UA3ABC "},
-        {1, 9, "IVAN "},     {2, 9, "MOSCOW "},   {0, 65, "599 "}, {1, 65, "+12 "},
+        {0, 3, "CALL:"},
+        {1, 3, "NAME:"},
+        {2, 4, "QTH:"},
+        {0, 60, "RST:"},
+        {1, 56, "темпер.:"},
+        {2, 56, "скорость"},
+        {0, 39, "RTTY"},
+        {2, 31, tr(::Text::receiving)},
+        {24, 1, tr(::Text::key_hints)},
+        {1, 74, "1300Гц"},
+        {2, 65, "100 "},
+        {0, 9, "UA3ABC "},
+        {1, 9, "IVAN "},
+        {2, 9, "MOSCOW "},
+        {0, 65, "599 "},
+        {1, 65, "+12 "},
     };
     for (const auto& t : texts) EXPECT_EQ(text(t.row, t.col, t.text.size()), t.text) << t.row;
+}
+
+// The English screen: every cell has the colour it has in Russian, and the
+// English texts stand where the Russian ones stand, not a cell further;
+// every other cell is the same in both languages.
+TEST_F(TerminalScreen, InEnglishTheScreenKeepsEveryTextInItsPlace) {
+    std::strcpy(qso.call_sign, "UA3ABC");
+    std::strcpy(qso.name_k, "IVAN");
+    std::strcpy(qso.qth, "MOSCOW");
+    std::strcpy(qso.rst_sent, "599");
+    std::strcpy(temper, "+12");
+    ton = 1300;
+    fill_pattern();
+    zastawka2();
+    const std::vector<uint8_t> russian = cells();
+    texts::state.language = texts::Language::en;
+    fill_pattern();
+    zastawka2();
+    struct Place {
+        int row, col;
+        std::string text;  // the English text there; its cells may differ from the Russian
+    };
+    const Place places[] = {
+        {1, 56, "   TEMP:"},
+        {2, 56, "  SPEED:"},
+        {2, 31, "* * *  RECEIVE * * * "},
+        {1, 74, "1300Hz"},
+        {24, 1, " <Alt-X>-exit;  <Alt-Fn>-texts;  <Home>-transmit;  <End>-receive;  <F1>-HELP"},
+        {0, 3, "CALL:"},
+        {1, 3, "NAME:"},
+        {2, 4, "QTH:"},
+        {0, 60, "RST:"},
+    };
+    std::vector<bool> translated(size_t(platform::kRows * platform::kCols), false);
+    for (const Place& p : places) {
+        EXPECT_EQ(text(p.row, p.col, p.text.size()), p.text) << p.row << "," << p.col;
+        for (size_t i = 0; i < p.text.size(); ++i)
+            translated[size_t(p.row * platform::kCols + p.col) + i] = true;
+    }
+    const std::vector<uint8_t> english = cells();
+    for (int r = 0; r < platform::kRows; ++r)
+        for (int c = 0; c < platform::kCols; ++c) {
+            const size_t at = size_t(r) * platform::kRowBytes + size_t(c) * 2;
+            ASSERT_EQ(english[at + 1], russian[at + 1]) << r << "," << c;
+            if (!translated[size_t(r * platform::kCols + c)]) {
+                ASSERT_EQ(english[at], russian[at]) << r << "," << c;
+            }
+        }
+}
+
+// The settings' indicators in English.
+TEST_F(TerminalScreen, InEnglishTheIndicatorsSayTheirStateInTheirCells) {
+    texts::state.language = texts::Language::en;
+    zastawka2();
+    struct Case {
+        void (*change)();
+        int row, col;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {rus_lat, 0, 77, "CYR"},   {rus_lat, 0, 77, "LAT"},      {rewers_pr, 2, 26, "rev"},
+        {rewers_pr, 2, 26, "nor"}, {rewers_pered, 2, 53, "rev"}, {izm_ton1, 1, 74, "1100Hz"},
+    };
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(text(c.row, c.col, std::strlen(c.shown)), c.shown);
+    }
 }
 
 TEST_F(TerminalScreen, ZastawkaLeavesTheSwitchIndicatorsBlankUntilTheyChange) {
@@ -144,28 +224,42 @@ struct PopupCase {
     std::function<void()> show;
     int top, left, bottom, right;  // the frame's rows and columns
     int text_row, text_col;
-    const char* const* lines;  // written one a row from text_row down
+    const Text* lines;  // written one a row from text_row down
     int count;
     int wait_s;      // how long the box stays
     bool reads_key;  // it ends on a key rather than after its time
 };
 
+constexpr Text kExitQuestion = Text::exit_question;
+constexpr Text kReminder = Text::log_reminder;
+
 std::vector<PopupCase> popup_cases() {
     return {
-        {"exit question", [] { err_wind(19, 10, 23, 69); }, 18, 9, 22, 69, 20, 30, &txt7, 1, 0,
-         true},
+        {"exit question", [] { err_wind(19, 10, 23, 69); }, 18, 9, 22, 69, 20, 30, &kExitQuestion,
+         1, 0, true},
         {"help", [] { hlp_wind(11, 4, 10, 1); }, 3, 9, 15, 68, 4, 11, help1, 11, 10, false},
         {"information", [] { hlp2_wind(1); }, 3, 9, 15, 69, 4, 11, help2, 11, 10, false},
         {"hardware note", [] { hlp3_wind(1); }, 3, 9, 11, 69, 4, 11, help3, 7, 10, false},
         {"additional menu", [] { hlp4_wind(1); }, 3, 9, 15, 69, 4, 11, help4, 11, 10, false},
-        {"prompt", [] { promt(txt23, 19, 10, 23, 69); }, 18, 9, 22, 69, 20, 23, &txt23, 1, 1,
-         false},
+        {"prompt", [] { promt(tr(Text::log_reminder), 19, 10, 23, 69); }, 18, 9, 22, 69, 20, 23,
+         &kReminder, 1, 1, false},
     };
 }
 
+// Each case once in Russian and once in English.
+std::vector<std::pair<texts::Language, PopupCase>> in_both_languages(
+    const std::vector<PopupCase>& cases) {
+    std::vector<std::pair<texts::Language, PopupCase>> both;
+    for (texts::Language language : {texts::Language::ru, texts::Language::en})
+        for (const PopupCase& c : cases) both.emplace_back(language, c);
+    return both;
+}
+
+// In either language every row of a box stays inside its frame.
 TEST_F(TerminalScreen, PopupsDrawTheirFramedBoxOverExactlyTheirRectangle) {
-    for (const auto& pc : popup_cases()) {
+    for (const auto& [language, pc] : in_both_languages(popup_cases())) {
         SCOPED_TRACE(pc.name);
+        texts::state.language = language;
         fill_pattern();
         const std::vector<uint8_t> before = cells();
         ScreenAtWait during(sim.m(), platform::character_key('n'));
@@ -192,8 +286,8 @@ TEST_F(TerminalScreen, PopupsDrawTheirFramedBoxOverExactlyTheirRectangle) {
             EXPECT_EQ(during.char_at(r, pc.right), 0xBA) << r;
         }
         for (int i = 0; i < pc.count; ++i)
-            EXPECT_EQ(during.text(pc.text_row + i, pc.text_col, std::strlen(pc.lines[i])),
-                      pc.lines[i]);
+            EXPECT_EQ(during.text(pc.text_row + i, pc.text_col, std::strlen(tr(pc.lines[i]))),
+                      tr(pc.lines[i]));
         sim.m().keyboard.clear();
     }
 }
@@ -220,7 +314,7 @@ TEST_F(TerminalScreen, RestoredTransmitAreaKeepsItsColours) {
     const std::vector<uint8_t> before = cells();
     sim.m().keyboard.push(platform::character_key('n'));
     err_wind(19, 10, 23, 69);
-    promt(txt20, 19, 10, 23, 69);
+    promt(tr(Text::ask_callsign), 19, 10, 23, 69);
     EXPECT_EQ(cells(), before);
     EXPECT_EQ(screen().attr_at(20, 12), 0x1E);
 }
@@ -294,16 +388,16 @@ TEST_F(TerminalScreen, HelpWindowRefusesABoxThatLeavesTheScreen) {
 }
 
 TEST_F(TerminalScreen, HelpTablesHaveTheirFixedWidths) {
-    for (const char* line : help1) EXPECT_EQ(std::strlen(line), 56u) << line;
-    for (const char* line : help3) EXPECT_EQ(std::strlen(line), 57u) << line;
-    for (const char* line : help4) EXPECT_EQ(std::strlen(line), 56u) << line;
-    EXPECT_EQ(std::strlen(help2[0]), 57u);
-    for (const char* line : help2) EXPECT_LE(std::strlen(line), 57u) << line;
+    for (Text line : help1) EXPECT_EQ(std::strlen(tr(line)), 56u) << tr(line);
+    for (Text line : help3) EXPECT_EQ(std::strlen(tr(line)), 57u) << tr(line);
+    for (Text line : help4) EXPECT_EQ(std::strlen(tr(line)), 56u) << tr(line);
+    EXPECT_EQ(std::strlen(tr(help2[0])), 57u);
+    for (Text line : help2) EXPECT_LE(std::strlen(tr(line)), 57u) << tr(line);
 }
 
 TEST_F(TerminalScreen, InformationBoxNamesTheProgramAndItsVersion) {
     std::string all;
-    for (const char* line : help2) all += std::string(line) + "\n";
+    for (Text line : help2) all += std::string(tr(line)) + "\n";
     EXPECT_NE(all.find("vernibox"), std::string::npos);
     EXPECT_NE(all.find(VERNIBOX_VERSION), std::string::npos);
     EXPECT_NE(all.find("LICENSE"), std::string::npos);

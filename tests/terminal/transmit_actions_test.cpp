@@ -14,6 +14,7 @@
 
 #include "common/mailbox_config.h"
 #include "common/screen_prims.h"
+#include "common/texts.h"
 #include "line/alphabet.h"
 #include "line/port_lines.h"
 #include "line/settings.h"
@@ -171,7 +172,7 @@ struct TransmitActions : ::testing::Test {
         cls_tx();
         wind_zw(0x5B, 24, 1, 24, 78);
         write_string(24, 1, 0x5B, "key hints");
-        write_video(2, 31, txt4, 0x0F);
+        write_video(2, 31, tr(Text::receiving), 0x0F);
         ust_dtr();
         watch.attach();
     }
@@ -186,7 +187,7 @@ struct TransmitActions : ::testing::Test {
         return true;
     }
     bool back_to_receive() {
-        return row(2).substr(31, 21) == txt4 && screen().attr_at(2, 31) == 0x0F &&
+        return row(2).substr(31, 21) == tr(Text::receiving) && screen().attr_at(2, 31) == 0x0F &&
                screen().border() == 0;
     }
 };
@@ -335,7 +336,8 @@ TEST_F(TransmitActions, PreparedTextsGoOutBetweenTheirCallTexts) {
         // While it was on the air: the transmit indicator and a cyan border.
         bool transmitting = false;
         for (const Watch::Shot& s : watch.shots)
-            if (Watch::text(s, 2, 31, 21) == txt3 && s.border == 3) transmitting = true;
+            if (Watch::text(s, 2, 31, 21) == tr(Text::transmitting) && s.border == 3)
+                transmitting = true;
         EXPECT_TRUE(transmitting) << c.name;
     }
 }
@@ -685,6 +687,26 @@ TEST_F(TransmitActions, APlaceholderInAPreparedTextIsSentAsItsText) {
     sim->write_file("cq.msg", "CQ DE %6 K");
     alt_f2();
     EXPECT_EQ(sent(trace()), "CQ DE  QQ1AB K");
+}
+
+// Alt-F10 in English: its prompt, its refusal of a long name and its end
+// on a file that cannot be opened, each where the Russian one stands.
+TEST_F(TransmitActions, InEnglishAltF10AsksAndRefusesInEnglish) {
+    start(typing("ABCDEFGHIJK.TXT\r", 1.5) + kEnd);
+    texts::state.language = texts::Language::en;
+    alt_f10();
+    EXPECT_TRUE(watch.prompted("    Enter FILE NAME"));
+    EXPECT_TRUE(watch.prompted("File name over 14 characters: not sent"));
+    EXPECT_EQ(values(trace()), (std::vector<int>{1}));
+
+    start(typing("NOFILE.TXT\r", 1.5) + "at 30 key Enter\n" + kEnd);
+    texts::state.language = texts::Language::en;
+    EXPECT_EQ(test::exit_status_of(alt_f10), 0);
+    EXPECT_EQ(values(trace()), (std::vector<int>{1, 0}));
+    bool shown = false;
+    for (int r = 18; r < 25; ++r)
+        if (row(r).find("Cannot open the file NOFILE.TXT") != std::string::npos) shown = true;
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace
