@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -393,6 +394,20 @@ TEST_F(TerminalScreen, HelpTablesHaveTheirFixedWidths) {
     for (Text line : help4) EXPECT_EQ(std::strlen(tr(line)), 56u) << tr(line);
     EXPECT_EQ(std::strlen(tr(help2[0])), 57u);
     for (Text line : help2) EXPECT_LE(std::strlen(tr(line)), 57u) << tr(line);
+}
+
+// Ctrl-F5 .. Ctrl-F9 send f5.msg .. f9.msg, and the box says so in both
+// languages (it once named t5.msg .. t9.msg, files no key sends).
+TEST_F(TerminalScreen, TheAdditionalMenuNamesTheFilesTheKeysSend) {
+    for (texts::Language language : {texts::Language::ru, texts::Language::en})
+        for (int n = 5; n <= 9; ++n) {
+            const std::string row = texts::text_in(help4[n], language);
+            char key[16], file[16];
+            std::snprintf(key, sizeof key, "Ctrl-F%d ", n);
+            std::snprintf(file, sizeof file, "f%d.msg", n);
+            EXPECT_EQ(row.compare(0, std::strlen(key), key), 0) << row;
+            EXPECT_NE(row.find(file), std::string::npos) << row;
+        }
 }
 
 TEST_F(TerminalScreen, InformationBoxNamesTheProgramAndItsVersion) {
