@@ -97,6 +97,16 @@ int expected_attr(int r, int c) {
     return c == 0 || c == 79 ? 0x07 : 0x5B;
 }
 
+// A contact being worked and the line's tone, for the screen to show.
+void fill_contact() {
+    std::strcpy(qso.call_sign, "UA3ABC");
+    std::strcpy(qso.name_k, "IVAN");
+    std::strcpy(qso.qth, "MOSCOW");
+    std::strcpy(qso.rst_sent, "599");
+    std::strcpy(temper, "+12");
+    ton = 1300;
+}
+
 TEST_F(TerminalScreen, ZastawkaPaintsEveryCellWithTheAttributeOfTheMap) {
     fill_pattern();
     zastawka2();
@@ -106,12 +116,7 @@ TEST_F(TerminalScreen, ZastawkaPaintsEveryCellWithTheAttributeOfTheMap) {
 }
 
 TEST_F(TerminalScreen, ZastawkaWritesLabelsIndicatorsAndCurrentValues) {
-    std::strcpy(qso.call_sign, "UA3ABC");
-    std::strcpy(qso.name_k, "IVAN");
-    std::strcpy(qso.qth, "MOSCOW");
-    std::strcpy(qso.rst_sent, "599");
-    std::strcpy(temper, "+12");
-    ton = 1300;
+    fill_contact();
     skorost = 5;
     zastawka2();
     struct Text {
@@ -143,12 +148,7 @@ TEST_F(TerminalScreen, ZastawkaWritesLabelsIndicatorsAndCurrentValues) {
 // English texts stand where the Russian ones stand, not a cell further;
 // every other cell is the same in both languages.
 TEST_F(TerminalScreen, InEnglishTheScreenKeepsEveryTextInItsPlace) {
-    std::strcpy(qso.call_sign, "UA3ABC");
-    std::strcpy(qso.name_k, "IVAN");
-    std::strcpy(qso.qth, "MOSCOW");
-    std::strcpy(qso.rst_sent, "599");
-    std::strcpy(temper, "+12");
-    ton = 1300;
+    fill_contact();
     fill_pattern();
     zastawka2();
     const std::vector<uint8_t> russian = cells();
