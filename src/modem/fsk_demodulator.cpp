@@ -49,7 +49,10 @@
 //   there is judged against the noise, never against the caller's own
 //   recent level: once it has fallen into the noise no new frame starts,
 //   and the squelch holds, the line at mark, for kHangSeconds, as long as a
-//   deep fade lasts, before it shuts.
+//   deep fade lasts, before it shuts. A frame that starts after the caller
+//   has been missing for a while, its start element no louder than the
+//   noise, is judged but not sent: after the carrier has gone it would only
+//   be noise framed as a character.
 #include "modem/fsk_demodulator.h"
 
 #include <algorithm>
@@ -119,6 +122,9 @@ constexpr double kSecondPair = 0.5;    // the most a second pair may hold agains
 constexpr double kPresentRatio = 1.6;  // the caller's bins in one block against the noise in them
 constexpr int kGapBlocks = 6;          // blocks without the caller after which no frame starts
 constexpr double kHangSeconds = 2.2;   // without the caller before the squelch shuts
+constexpr int kMuteBlocks = 4;         // blocks without the caller after which a frame may be
+constexpr double kMuteFloor = 1.2;     // kept back, its start element below this much noise
+constexpr double kFloorRise = 3;       // dB a second the noise floor may rise (it falls at once)
 constexpr double kFloorAmplitude = 1e-5;  // a tone weaker than this (-100 dBFS) counts as silence
 
 double bessel_i0(double x) {
@@ -246,6 +252,7 @@ void FskDemodulator::set_baud(double baud) {
 
 void FskDemodulator::reset_framing() {
     in_frame_ = false;
+    muted_ = false;
     stop_due_ = false;
     holding_space_ = false;
     tracking_ = false;
@@ -424,7 +431,7 @@ double FskDemodulator::refine_edge(double edge, int sign) const {
 }
 
 void FskDemodulator::push_event(double start, uint8_t level) {
-    if (q_tail_ - q_head_ >= kQueue) return;
+    if (muted_ || q_tail_ - q_head_ >= kQueue) return;
     const int64_t at =
         int64_t(std::llround(start * decimation_)) + decimation_ - 1 - group_delay_ + delay_;
     queue_[q_tail_ % kQueue] = {at, level};
@@ -432,6 +439,14 @@ void FskDemodulator::push_event(double start, uint8_t level) {
 }
 
 void FskDemodulator::start_frame(double start, bool measured) {
+    // Once the caller has been missing for a while, a start element no
+    // louder than the noise is the noise's own (the search found the place
+    // where it looked most like one): the frame is followed as any other,
+    // but what it holds is not sent. The noise in a bit's sum is that of a
+    // bin's block scaled to the bit's length.
+    const double noise = std::sqrt(std::max(noise_, floor_) * bit_len_ / block_len_);
+    const auto start_end = uint64_t(std::llround(std::min(start + period_, double(index_ - 1))));
+    muted_ = quiet_blocks_ >= kMuteBlocks && amp_s_[start_end & ring_mask_] < kMuteFloor * noise;
     coasting_ = false;
     start_ = start;
     in_frame_ = true;
@@ -748,6 +763,10 @@ void FskDemodulator::afc_block() {
                          block_power_.begin() + n);
         noise += 0.5 * block_power_[size_t(n / 2)];
     }
+    // The floor for the frames is the lowest noise of late: in a fade the
+    // caller's own keying, spread into the bins, falls with it.
+    const double rise = std::pow(10.0, kFloorRise * kAfcBlock / 10);
+    noise_ = noise_ > 0 ? std::min(noise, noise_ * rise) : noise;
     const double ratio = noise > floor_ ? best / (2 * noise) : 0;
     const double caller_noise = 2 * (2 * spread + 1) * std::max(noise, floor_);
     const bool present = now_power > kPresentRatio * caller_noise;

@@ -106,7 +106,8 @@ class FskDemodulator {
     void expect_start(double at);
     // A frame begins at decimated sample start (measured: found on its
     // start edge, not only placed where the run puts it): its start element
-    // is queued.
+    // is queued, unless the frame is noise after the caller has gone (then
+    // nothing of it is).
     void start_frame(double start, bool measured);
     // The element decision over the bit ending at decimated sample `end`:
     // above 0 mark, below 0 space, about +-1 for a clean element; each
@@ -141,7 +142,7 @@ class FskDemodulator {
     // Tunes the correlators to the tones moved by the AFC offset.
     void set_tones();
     // Queues the level from decimated sample start on, at its output moment;
-    // dropped when the queue is full.
+    // dropped when the queue is full or the frame is not sent.
     void push_event(double start, uint8_t level);
     // The last decimated sample of the tone before the tone change near
     // `edge` (sign +1 from mark to space, -1 back), found from the samples
@@ -188,6 +189,7 @@ class FskDemodulator {
 
     // Framing.
     bool in_frame_ = false;       // the data elements of a frame are being judged
+    bool muted_ = false;          // the frame is noise after the caller has gone: not sent
     int bit_ = 0;                 // the element to judge next; element 0 is the start
     int bits_[7] = {};            // the elements judged, 1 mark
     double start_ = 0;            // the frame's start, in decimated samples
@@ -234,6 +236,7 @@ class FskDemodulator {
     int far_blocks_ = 0;               // blocks in a row with the caller far from the AFC offset
     double smooth_, home_;  // per block: the bins' smoothing, the offset's drift home while shut
     double floor_;          // a bin's power below which it counts as silence
+    double noise_ = 0;      // a bin's power in one block in the noise, the lowest of late
     double afc_hz_ = 0;
     Complex fine_acc_ = 0;  // this frame's phase turns from element to element
     Complex last_sum_ = 0;  // the last judged element's tone over its bit

@@ -485,6 +485,34 @@ TEST_P(DeepFade, TheRunIsPickedUpAgainWhereTheCharactersCome) {
 
 INSTANTIATE_TEST_SUITE_P(FskDemodulator, DeepFade, ::testing::Values(0.0, 0.2, 0.4, 0.6, 0.8));
 
+// A run through a fade of 20 dB lasting 1.5 seconds, at `snr` before and
+// after it: the squelch holds, and what comes after the fade comes through
+// in its own frames, none of it kept back as noise.
+class LongFade : public ::testing::TestWithParam<double> {};
+
+TEST_P(LongFade, TheCharactersAfterItComeThrough) {
+    FskParams p;
+    std::vector<int> sent;
+    for (int round = 0; round < 3; ++round)
+        for (int code : every_code()) sent.push_back(code);
+    const double lead = 0.6;
+    Keyed k = rtty(p, sent, lead, 0.3);
+    const double frame_s = 7.5 / p.baud;
+    const double gone_s = lead + 30 * frame_s, back_s = gone_s + 1.5;
+    for (size_t i = 0; i < k.audio.size(); ++i) {
+        const double t = double(i) / p.sample_rate;
+        if (t >= gone_s && t < back_s) k.audio[i] *= 0.1f;
+    }
+    add_noise(k.audio, noise_sd(GetParam(), 0.5, p.sample_rate), 11);
+    FskDemodulator d(p);
+    const auto got = read_codes(demodulate(d, k.audio), p);
+    const auto after = long(sent.size()) - long(std::ceil((back_s - lead) / frame_s)) - 1;
+    ASSERT_GE(long(got.size()), after);
+    EXPECT_TRUE(std::equal(sent.end() - after, sent.end(), got.end() - after));
+}
+
+INSTANTIATE_TEST_SUITE_P(FskDemodulator, LongFade, ::testing::Values(10.0, 6.0));
+
 // Ten minutes of noise, at a low rate to keep the test quick: at most one
 // character.
 TEST(FskDemodulator, TenMinutesOfNoiseMakeAtMostOneCharacter) {
@@ -567,5 +595,34 @@ TEST(FskDemodulator, ACarrierStartingMidCharacterLosesOnlyTheCharactersBeforeThe
     ASSERT_GE(codes.size(), all.size() - 5);
     EXPECT_TRUE(std::equal(codes.begin() + 1, codes.end(), all.end() - long(codes.size() - 1)));
 }
+
+// A caller in steady noise whose carrier stops half a second after its
+// last character, then two seconds of the noise alone, over ten draws of
+// the noise: while the squelch holds, the noise framed once the caller has
+// been missing for a while is kept back, so that at most two false
+// characters a draw follow the last one sent.
+class CarrierEnds : public ::testing::TestWithParam<double> {};
+
+TEST_P(CarrierEnds, HardlyACharacterAfterTheLastOneSent) {
+    FskParams p;
+    size_t after = 0;
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        Keyed k = rtty(p, every_code(), 0.6, 0.5);
+        const size_t end = k.audio.size();
+        k.audio.resize(end + size_t(2 * p.sample_rate), 0.0f);
+        add_noise(k.audio, noise_sd(GetParam(), 0.5, p.sample_rate), seed);
+        FskDemodulator d(p);
+        const auto out = demodulate(d, k.audio);
+        // Up to where the squelch shuts: from there on the level is 0 to
+        // say that no carrier is heard.
+        const auto shut = std::find(out.rbegin(), out.rend(), 1).base();
+        after +=
+            read_codes(std::vector<uint8_t>(out.begin() + long(end) + d.delay_samples(), shut), p)
+                .size();
+    }
+    EXPECT_LE(after, 20u);
+}
+
+INSTANTIATE_TEST_SUITE_P(FskDemodulator, CarrierEnds, ::testing::Values(-3.0, -7.0, -10.0));
 
 }  // namespace
