@@ -439,9 +439,8 @@ int parse_options(int argc, char** argv, Options* o) {
 }
 
 // In language, from the sample directory installed with the program for it
-// where there is one,
-// so that a packager's or the sysop's changes to it reach new stations;
-// else from the list built in.
+// where there is one, so that a packager's or the sysop's changes to it
+// reach new stations; else from the list built in.
 int init_station(const std::string& dir, texts::Language language) {
     std::vector<std::string> kept;
     std::string error;
